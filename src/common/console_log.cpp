@@ -1,0 +1,37 @@
+#include "common/console_log.h"
+
+#include "common/io_check.h"
+#include "common/text_channel.h"
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+TextChannel& Console() {
+  static TextChannel console(platform::WriteStandardOutput);
+  return console;
+}
+
+}  // namespace
+
+void LogText(std::string_view text) {
+  Console().Write(text);
+  CheckIo();
+}
+
+void LogLineEnd() {
+  Console().Write(kLineEnd);
+  Console().HandOver();
+  CheckIo();
+}
+
+void LogLine(std::string_view text) {
+  LogText(text);
+  LogLineEnd();
+}
+
+void FlushConsoleLog() {
+  TakeIoResult();
+  Console().HandOver();
+  TakeIoResult();
+}

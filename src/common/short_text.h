@@ -1,0 +1,34 @@
+// A length-counted text of 0 to 255 bytes; any byte value may occur in it. Paths, command-line
+// pieces and most log lines are ShortText values: joining keeps the first 255 bytes.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+class ShortText {
+ public:
+  static constexpr std::size_t kCapacity = 255;
+
+  ShortText() = default;
+  // Keeps the first 255 bytes of the text.
+  ShortText(std::string_view text) : bytes_(text.substr(0, kCapacity)) {}  // NOLINT: implicit by design
+  ShortText(const char* text) : ShortText(std::string_view(text)) {}        // NOLINT
+  ShortText(const std::string& text) : ShortText(std::string_view(text)) {}  // NOLINT
+
+  // The pieces in order, each giving as many bytes as still fit.
+  static ShortText Join(std::initializer_list<std::string_view> pieces);
+
+  std::string_view View() const { return bytes_; }
+  // NUL-terminated, for handing the text to the system as a name.
+  const char* CString() const { return bytes_.c_str(); }
+  std::size_t Size() const { return bytes_.size(); }
+  bool Empty() const { return bytes_.empty(); }
+
+  operator std::string_view() const { return bytes_; }  // NOLINT: reads like a text
+  friend bool operator==(const ShortText&, const ShortText&) = default;
+
+ private:
+  std::string bytes_;
+};

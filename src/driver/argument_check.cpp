@@ -1,0 +1,21 @@
+#include "driver/argument_check.h"
+
+#include "common/console_log.h"
+#include "common/exit_run.h"
+#include "common/files.h"
+
+namespace {
+
+constexpr std::string_view kUsageLine = "Usage: hlpmap filename.chm";
+constexpr std::int32_t kUsageStatus = -1;
+
+}  // namespace
+
+ShortText CheckArguments(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1) {
+    ShortText chmArgument(arguments.front());
+    if (FilePresent(chmArgument)) return chmArgument;
+  }
+  LogLine(kUsageLine);
+  ExitRun(kUsageStatus);
+}

@@ -1,0 +1,130 @@
+#include "driver/fatal_report.h"
+
+#include <array>
+
+#include "common/console_log.h"
+#include "common/exit_run.h"
+
+namespace {
+
+constexpr std::int32_t kFatalStatus = 217;
+constexpr std::size_t kMaxRuntimeErrorCallers = 9;
+constexpr std::string_view kLineEnd = "\r\n";
+
+void AddressLine(ReportWriter& out, std::uint32_t address) {
+  out.Text("  $");
+  out.Hex8(address);
+  out.LineEnd();
+}
+
+}  // namespace
+
+void ReportWriter::Text(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == sizeof buffer_) Flush();
+    std::size_t taken = text.copy(buffer_ + used_, sizeof buffer_ - used_);
+    used_ += taken;
+    text.remove_prefix(taken);
+  }
+}
+
+void ReportWriter::Hex8(std::uint32_t value) {
+  char digits[8];
+  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = "0123456789ABCDEF"[value & 0xF];
+  Text(std::string_view(digits, sizeof digits));
+}
+
+void ReportWriter::Decimal(std::uint32_t value) {
+  char digits[10];
+  std::size_t at = sizeof digits;
+  do {
+    digits[--at] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  Text(std::string_view(digits + at, sizeof digits - at));
+}
+
+void ReportWriter::LineEnd() {
+  Text(kLineEnd);
+  Flush();
+}
+
+void ReportWriter::Flush() {
+  if (!failed_ && used_ > 0) failed_ = !sink_(std::string_view(buffer_, used_));
+  used_ = 0;
+}
+
+void WriteFatalReport(ReportWriter& out, std::string_view className, std::string_view message,
+                      bool isException, std::uint32_t raiseAddress,
+                      std::span<const std::uint32_t> callers) {
+  out.Text("An unhandled exception occurred at $");
+  out.Hex8(raiseAddress);
+  out.Text(" :");
+  out.LineEnd();
+  if (isException) {
+    out.Text(className);
+    out.Text(" : ");
+    out.Text(message);
+  } else {
+    out.Text("Exception object ");
+    out.Text(className);
+    out.Text(" is not of class Exception.");
+  }
+  out.LineEnd();
+  AddressLine(out, raiseAddress);
+  for (std::uint32_t caller : callers) AddressLine(out, caller);
+  out.LineEnd();
+}
+
+void WriteRuntimeErrorReport(ReportWriter& out, std::uint16_t number, std::uint32_t raiseAddress,
+                             std::span<const std::uint32_t> callers) {
+  out.Text("Runtime error ");
+  out.Decimal(number);
+  out.Text(" at $");
+  out.Hex8(raiseAddress);
+  out.LineEnd();
+  AddressLine(out, raiseAddress);
+  for (std::uint32_t caller : callers.first(std::min(callers.size(), kMaxRuntimeErrorCallers))) {
+    AddressLine(out, caller);
+  }
+  out.LineEnd();
+}
+
+void ReportFatalError(const RaisedError& raised) {
+  FlushConsoleLog();
+  std::array<std::uint32_t, RaisedError::kMaxCallers> callers{};
+  for (std::size_t i = 0; i < raised.callerCount; ++i) {
+    callers[i] = platform::ReportOffset(raised.callers[i]);
+  }
+  std::span<const std::uint32_t> callerList(callers.data(), raised.callerCount);
+  std::uint32_t raiseAddress = platform::ReportOffset(raised.raiseAddress);
+  {
+    ReportWriter out(platform::WriteStandardOutput);
+    if (raised.error == nullptr) {
+      WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
+    } else {
+      WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), true,
+                       raiseAddress, callerList);
+    }
+  }
+  ExitRun(raised.error == nullptr ? raised.number : kFatalStatus);
+}
+
+void ReportForeignError(std::string_view className) {
+  FlushConsoleLog();
+  {
+    ReportWriter out(platform::WriteStandardOutput);
+    WriteFatalReport(out, className, {}, false, 0, {});
+  }
+  ExitRun(kFatalStatus);
+}
+
+void ReportFault(std::uint16_t number, platform::CodeAddress address) {
+  ErrorDescription description = DescribeError(number);
+  {
+    ReportWriter out(platform::WriteStandardOutput);
+    WriteFatalReport(out, description.className, description.Message(), true,
+                     platform::ReportOffset(address), {});
+  }
+  ExitRun(kFatalStatus);
+}

@@ -1,0 +1,34 @@
+#include "driver/start_up.h"
+
+#include <new>
+
+#include "common/errors.h"
+#include "driver/command_line.h"
+#include "driver/fatal_report.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::uint16_t kOutOfMemory = 203;
+
+void HandleOutOfMemory() {
+  if (!ErrorsPrepared()) RaiseRuntimeError(kOutOfMemory);
+  Raise(ErrorFromNumber(kOutOfMemory));
+}
+
+}  // namespace
+
+std::vector<std::string> StartUp(int argc, char** argv, const void* topLevelRoutine) {
+  platform::BindConsole();
+  std::set_new_handler(HandleOutOfMemory);
+
+  std::optional<std::string> commandLine = platform::RawCommandLine();
+  std::vector<std::string> words =
+      commandLine ? SplitCommandLine(*commandLine) : std::vector<std::string>(argv, argv + argc);
+  if (!words.empty()) words.erase(words.begin());
+
+  PrepareErrors();
+  platform::SetTopLevelRoutine(topLevelRoutine);
+  platform::InstallFaultHandler(ReportFault);
+  return words;
+}

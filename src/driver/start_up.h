@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Binds the console log to standard output, splits the command line, and sets up the fatal
+// error path, whose caller lists stop at `topLevelRoutine`. Returns the arguments: the words
+// after the program's own name.
+std::vector<std::string> StartUp(int argc, char** argv, const void* topLevelRoutine);

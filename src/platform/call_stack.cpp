@@ -1,0 +1,52 @@
+// Caller lists through the compiler's unwinder, which both the native and the MinGW-w64 builds
+// offer. Each frame it shows gives the return address into one routine, innermost first; the
+// first frame is CaptureCallers itself.
+#include <unwind.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+CodeAddress topLevelRoutine = 0;
+
+struct Walk {
+  std::size_t skip;
+  CodeAddress* out;
+  std::size_t capacity;
+  std::size_t count = 0;
+};
+
+_Unwind_Reason_Code VisitFrame(_Unwind_Context* context, void* data) {
+  auto& walk = *static_cast<Walk*>(data);
+  if (walk.skip > 0) {
+    --walk.skip;
+    return _URC_NO_REASON;
+  }
+  bool inTopLevel =
+      static_cast<CodeAddress>(_Unwind_GetRegionStart(context)) == topLevelRoutine;
+#ifdef _WIN32
+  // The Windows unwinder reports the start of the routine of the frame before: the address
+  // listed last lies in the top-level routine.
+  if (inTopLevel && walk.count > 0) return _URC_END_OF_STACK;
+  inTopLevel = false;
+#endif
+  if (walk.count == walk.capacity) return _URC_END_OF_STACK;
+  walk.out[walk.count++] = static_cast<CodeAddress>(_Unwind_GetIP(context));
+  return inTopLevel ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+}  // namespace
+
+void SetTopLevelRoutine(const void* routine) {
+  topLevelRoutine = reinterpret_cast<CodeAddress>(routine);
+}
+
+std::size_t CaptureCallers(std::size_t skip, CodeAddress* out, std::size_t capacity) {
+  // Skips this function's own frame and its caller's.
+  Walk walk{skip + 2, out, capacity};
+  _Unwind_Backtrace(VisitFrame, &walk);
+  return walk.count;
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// Everything hlpmap needs from the operating system. One implementation per system lives in
+// posix/ and win32/; the build compiles one of them. Failures come back as Windows system error
+// codes on every system, so the rest of the tool has a single error path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A Windows system error code; 0 means success.
+using SystemError = std::uint32_t;
+constexpr SystemError kSuccess = 0;
+constexpr SystemError kErrorFileNotFound = 2;
+constexpr SystemError kErrorAccessDenied = 5;
+constexpr SystemError kErrorNegativeSeek = 131;
+
+using CodeAddress = std::uintptr_t;
+
+// ---- Start-up and end ----
+
+// The whole command line as one text where the system hands it over so (Windows); nothing
+// where the arguments arrive already split (POSIX), and then argv is used as it is.
+std::optional<std::string> RawCommandLine();
+
+// Ends the process at once with the status as its exit code; nothing is flushed or closed.
+[[noreturn]] void EndProcess(std::int32_t status);
+
+// ---- Console ----
+
+// Binds the console to standard output; called once at start-up, before any write.
+void BindConsole();
+
+// Writes the bytes to standard output; true only when every byte was written.
+bool WriteStandardOutput(std::string_view bytes);
+
+// ---- Code addresses for the fatal report ----
+
+// Remembers the routine that runs the whole sequence: caller lists stop there.
+void SetTopLevelRoutine(const void* routine);
+
+// Return addresses of the active calls, innermost first: the first is the return address into
+// the caller of the routine that called CaptureCallers, or with `skip`, that many routines further
+// out. Stops after `capacity` entries or once an address in the top-level routine is listed.
+// Returns how many were stored.
+std::size_t CaptureCallers(std::size_t skip, CodeAddress* out, std::size_t capacity);
+
+// The address as an offset from where the program was loaded, so it can be looked up in the
+// executable (addr2line -e hlpmap 0xOFFSET).
+std::uint32_t ReportOffset(CodeAddress address);
+
+// ---- Processor faults ----
+
+// Called with the error number of a fault and the address of the faulting instruction. It must
+// end the process and may use async-signal-safe calls only.
+using FaultReporter = void (*)(std::uint16_t number, CodeAddress address);
+
+// Routes faults (invalid memory access, illegal instruction, stack overflow, ...) to the reporter.
+void InstallFaultHandler(FaultReporter reporter);
+
+// ---- Files; names are relative to the working directory ----
+
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();  // closes the handle, never flushes anything
+
+  // Opens an existing file for reading and writing, letting others only read it.
+  SystemError OpenExisting(const char* name);
+  // Creates the file, or truncates it when it exists, for writing, letting others only read it.
+  SystemError CreateAlways(const char* name);
+  // Reads up to `wanted` bytes; `got` is smaller only at the end of the file, 0 beyond it.
+  SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
+  // Sets the position from the start; a negative position fails with kErrorNegativeSeek, one
+  // beyond the end is accepted.
+  SystemError Seek(std::int64_t position);
+  SystemError Write(const void* bytes, std::size_t size, std::size_t& written);
+  void Close();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// True when the name exists and is not a folder; a failing query counts as absent.
+bool FilePresent(const char* name);
+
+// Deletes the file; failures are ignored.
+void RemoveFile(const char* name);
+
+}  // namespace platform

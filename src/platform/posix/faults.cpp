@@ -1,0 +1,98 @@
+// Processor faults arrive as signals. The handler runs on a stack of its own, so that a stack
+// overflow can be reported too, and hands over to the reporter, which uses async-signal-safe
+// calls only.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint16_t kAccessViolation = 216;
+constexpr std::uint16_t kStackOverflow = 202;
+constexpr std::uint16_t kDivisionByZero = 200;
+constexpr std::uint16_t kArithmeticOverflow = 215;
+constexpr std::uint16_t kFloatingPointFault = 207;
+
+FaultReporter reporter = nullptr;
+CodeAddress stackTop = 0;
+CodeAddress stackLimit = 0;
+CodeAddress loadAddress = 0;
+
+// A fault on an address just below the stack in use is the stack running out.
+bool OnStackGuard(CodeAddress faultAddress) {
+  constexpr CodeAddress kGuardRoom = 1 << 20;
+  return faultAddress < stackTop && stackTop - faultAddress <= stackLimit + kGuardRoom;
+}
+
+std::uint16_t FaultNumber(int signal, const siginfo_t& info) {
+  if (signal == SIGFPE) {
+    if (info.si_code == FPE_INTDIV) return kDivisionByZero;
+    if (info.si_code == FPE_INTOVF) return kArithmeticOverflow;
+    return kFloatingPointFault;
+  }
+  if (signal == SIGSEGV && OnStackGuard(reinterpret_cast<CodeAddress>(info.si_addr))) {
+    return kStackOverflow;
+  }
+  return kAccessViolation;
+}
+
+CodeAddress FaultingInstruction(const void* context) {
+  const auto& machine = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__APPLE__) && defined(__x86_64__)
+  return static_cast<CodeAddress>(machine->__ss.__rip);
+#elif defined(__APPLE__) && defined(__aarch64__)
+  return static_cast<CodeAddress>(machine->__ss.__pc);
+#elif defined(__x86_64__)
+  return static_cast<CodeAddress>(machine.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<CodeAddress>(machine.pc);
+#else
+  (void)machine;
+  return 0;
+#endif
+}
+
+void HandleFault(int signal, siginfo_t* info, void* context) {
+  reporter(FaultNumber(signal, *info), FaultingInstruction(context));
+}
+
+}  // namespace
+
+void InstallFaultHandler(FaultReporter faultReporter) {
+  reporter = faultReporter;
+  int marker = 0;
+  stackTop = reinterpret_cast<CodeAddress>(&marker);
+  rlimit limit{};
+  getrlimit(RLIMIT_STACK, &limit);
+  stackLimit = limit.rlim_cur == RLIM_INFINITY ? CodeAddress{1} << 32
+                                               : static_cast<CodeAddress>(limit.rlim_cur);
+  ReportOffset(0);  // learns the load address now, not inside a signal handler
+
+  static char alternateStack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+
+  struct sigaction action {};
+  action.sa_sigaction = HandleFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
+}
+
+std::uint32_t ReportOffset(CodeAddress address) {
+  if (loadAddress == 0) {
+    Dl_info info{};
+    dladdr(reinterpret_cast<const void*>(&ReportOffset), &info);
+    loadAddress = reinterpret_cast<CodeAddress>(info.dli_fbase);
+  }
+  return static_cast<std::uint32_t>(address - loadAddress);
+}
+
+}  // namespace platform

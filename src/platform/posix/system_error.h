@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// The Windows system error code that stands for an errno value.
+SystemError SystemErrorFromErrno(int error);
+
+}  // namespace platform

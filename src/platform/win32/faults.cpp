@@ -1,0 +1,48 @@
+// Processor faults and other system exceptions that nothing handles reach the unhandled
+// exception filter, which turns them into an error number and hands over to the reporter.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+FaultReporter reporter = nullptr;
+
+std::uint16_t FaultNumber(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return 216;
+    case EXCEPTION_STACK_OVERFLOW: return 202;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return 200;
+    case EXCEPTION_INT_OVERFLOW: return 215;
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK: return 207;
+    case EXCEPTION_PRIV_INSTRUCTION: return 218;
+    default: return (code & 0xC0000000) == 0xC0000000 ? 217 : 255;  // 217 takes Control-C exit too
+  }
+}
+
+LONG WINAPI HandleFault(EXCEPTION_POINTERS* exception) {
+  const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+  reporter(FaultNumber(record.ExceptionCode),
+           reinterpret_cast<CodeAddress>(record.ExceptionAddress));
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void InstallFaultHandler(FaultReporter faultReporter) {
+  reporter = faultReporter;
+  // Keeps room on the stack for the report after a stack overflow.
+  ULONG guarantee = 64 * 1024;
+  SetThreadStackGuarantee(&guarantee);
+  SetUnhandledExceptionFilter(HandleFault);
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+SystemError Open(const char* name, DWORD access, DWORD disposition, std::intptr_t& handle) {
+  HANDLE opened = CreateFileA(name, access, FILE_SHARE_READ, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return GetLastError();
+  handle = reinterpret_cast<std::intptr_t>(opened);
+  return kSuccess;
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+SystemError File::OpenExisting(const char* name) {
+  return Open(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, handle_);
+}
+
+SystemError File::CreateAlways(const char* name) {
+  return Open(name, GENERIC_WRITE, CREATE_ALWAYS, handle_);
+}
+
+SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
+  DWORD count = 0;
+  BOOL ok = ReadFile(Handle(handle_), buffer, static_cast<DWORD>(wanted), &count, nullptr);
+  got = count;
+  return ok ? kSuccess : GetLastError();
+}
+
+SystemError File::Seek(std::int64_t position) {
+  LONG high = static_cast<LONG>(position >> 32);
+  DWORD low = SetFilePointer(Handle(handle_), static_cast<LONG>(position & 0xFFFFFFFF), &high,
+                             FILE_BEGIN);
+  if (low == INVALID_SET_FILE_POINTER) {
+    DWORD error = GetLastError();
+    if (error != NO_ERROR) return error;
+  }
+  return kSuccess;
+}
+
+SystemError File::Write(const void* bytes, std::size_t size, std::size_t& written) {
+  DWORD count = 0;
+  BOOL ok = WriteFile(Handle(handle_), bytes, static_cast<DWORD>(size), &count, nullptr);
+  written = count;
+  return ok ? kSuccess : GetLastError();
+}
+
+void File::Close() {
+  if (handle_ != -1) CloseHandle(Handle(handle_));
+  handle_ = -1;
+}
+
+bool FilePresent(const char* name) {
+  DWORD attributes = GetFileAttributesA(name);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void RemoveFile(const char* name) { DeleteFileA(name); }
+
+}  // namespace platform

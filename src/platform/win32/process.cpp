@@ -1,0 +1,15 @@
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+std::optional<std::string> RawCommandLine() { return std::string(GetCommandLineA()); }
+
+void EndProcess(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
+
+std::uint32_t ReportOffset(CodeAddress address) {
+  return static_cast<std::uint32_t>(address - reinterpret_cast<CodeAddress>(GetModuleHandleA(nullptr)));
+}
+
+}  // namespace platform
