@@ -1,0 +1,43 @@
+// Stands in for 7-Zip in the end-to-end tests. It records how it was started in record.txt
+// beside itself (the working directory, then the command line on Windows or one argument per
+// line elsewhere), copies IVB.src and STRINGS.src from beside itself, where present, into the
+// working directory as "#IVB" and "#STRINGS", and exits with the number in exitcode.txt, or 0.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  char ownPath[MAX_PATH];
+  GetModuleFileNameA(nullptr, ownPath, MAX_PATH);
+  const fs::path folder = fs::path(ownPath).parent_path();
+  char workDir[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, workDir);
+  std::ofstream record(folder / "record.txt", std::ios::binary);
+  record << workDir << '\n' << GetCommandLineA() << '\n';
+  (void)argc;
+  (void)argv;
+#else
+  const fs::path folder = fs::path(argv[0]).parent_path();
+  std::ofstream record(folder / "record.txt", std::ios::binary);
+  record << fs::current_path().string() << '\n';
+  for (int i = 0; i < argc; ++i) record << argv[i] << '\n';
+#endif
+  record.close();
+
+  for (const char* name : {"IVB", "STRINGS"}) {
+    fs::path source = folder / (std::string(name) + ".src");
+    if (fs::exists(source)) {
+      fs::copy_file(source, "#" + std::string(name), fs::copy_options::overwrite_existing);
+    }
+  }
+  int exitCode = 0;
+  std::ifstream(folder / "exitcode.txt") >> exitCode;
+  return exitCode;
+}

@@ -1,0 +1,254 @@
+#include "contextmap/converter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int value : values) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+// A record of "#IVB": the context number and the name offset, both 32-bit little-endian.
+std::string Record(std::uint32_t contextNumber, std::uint32_t nameOffset) {
+  std::string bytes;
+  for (std::uint32_t value : {contextNumber, nameOffset}) {
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
+  }
+  return bytes;
+}
+
+const std::string kHeader = Bytes({0, 0, 0, 0});
+
+class ConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrepareErrors();
+    start_ = fs::current_path();
+    folder_ = fs::temp_directory_path() / ("hlpmap-converter-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(start_);
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder_);
+  }
+
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  // Runs the converter; returns what it logged.
+  static std::string Convert() {
+    ::testing::internal::CaptureStdout();
+    ConvertContextMap();
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  // Runs a converter that must fail; returns the error.
+  static std::shared_ptr<const Exception> ConvertFailing() {
+    ::testing::internal::CaptureStdout();
+    try {
+      ConvertContextMap();
+    } catch (const RaisedError& raised) {
+      ::testing::internal::GetCapturedStdout();
+      return raised.error;
+    }
+    ::testing::internal::GetCapturedStdout();
+    ADD_FAILURE() << "the conversion did not fail";
+    return std::make_shared<Exception>("none", "none");
+  }
+
+  fs::path start_;
+  fs::path folder_;
+};
+
+struct Example {
+  const char* name;
+  std::string ivb;
+  std::string strings;
+  std::string map;
+};
+
+}  // namespace
+
+TEST_F(ConverterTest, ConvertsTheWorkedExamplesAndCleansUp) {
+  const Example examples[] = {
+      {"two ordinary records",
+       Bytes({0x10, 0, 0, 0, 0xE9, 3, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0x0C, 0, 0, 0}),
+       std::string("\0TOPIC_MAIN\0TOPIC_PRINT\0", 24),
+       "#define TOPIC_MAIN\t1001\r\n#define TOPIC_PRINT\t2\r\n"},
+      {"a repeated name, an empty name and a remainder",
+       Bytes({0, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x34, 1, 0, 0, 0,
+              5, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3}),
+       std::string("\0AB\0", 4),
+       "#define AB\t7\r\n#define AB\t873660415\r\n#define \t5\r\n"},
+      {"a name without a zero byte and a position past the end",
+       Bytes({8, 0, 0, 0, 0x0A, 0, 0, 0, 1, 0, 0, 0, 0x0B, 0, 0, 0, 9, 0, 0, 0}),
+       std::string("\0XYZ", 4),
+       "#define XYZ\t10\r\n#define \t11\r\n"},
+  };
+  for (const auto& example : examples) {
+    Put("#IVB", example.ivb);
+    Put("#STRINGS", example.strings);
+    EXPECT_EQ(Convert(), "execute main code...\r\nall done! cleanup...\r\n") << example.name;
+    EXPECT_EQ(Get("MAP.H"), example.map) << example.name;
+    EXPECT_FALSE(fs::exists("#IVB")) << example.name;
+    EXPECT_FALSE(fs::exists("#STRINGS")) << example.name;
+  }
+}
+
+TEST_F(ConverterTest, ReadsNamesByTheirOffsets) {
+  const std::string name254(254, 'n');
+  const std::string name300 = std::string(254, 'p') + std::string(46, 'q');
+  const std::string pool = std::string("\0", 1) + name254 + '\0' + name300 + '\0' + "END";
+  const std::uint32_t at300 = 1 + 254 + 1;
+  const std::uint32_t atEnd = at300 + 300 + 1;
+  const std::uint32_t size = static_cast<std::uint32_t>(pool.size());
+  struct Case {
+    const char* what;
+    std::uint32_t nameOffset;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"exactly 254 bytes", 1, name254},
+      {"longer than 254 bytes", at300, std::string(254, 'p')},
+      {"the tail of a name", at300 + 250, std::string(4, 'p') + std::string(46, 'q')},
+      {"a zero byte", at300 - 1, ""},
+      {"running to the end of the pool", atEnd, "END"},
+      {"the last byte", size - 1, "D"},
+      {"at the end", size, ""},
+      {"past the end", size + 1000, ""},
+      {"far past the end", 0xFFFFFFFF, ""},
+  };
+  for (const auto& test : cases) {
+    Put("#IVB", kHeader + Record(65535, test.nameOffset));
+    Put("#STRINGS", pool);
+    Convert();
+    EXPECT_EQ(Get("MAP.H"), "#define " + test.name + "\t65535\r\n") << test.what;
+  }
+}
+
+TEST_F(ConverterTest, WritesNumbersAsUnsignedDecimalsAndNameBytesUnchanged) {
+  const std::string name = "A\tB\r\n\x80\xff";
+  Put("#IVB", kHeader + Record(0, 1) + Record(65536, 1) + Record(131172, 1) +
+                  Record(4294967295u, 1) + Record(0, 1));
+  Put("#STRINGS", std::string("\0", 1) + name + '\0');
+  Convert();
+  EXPECT_EQ(Get("MAP.H"), "#define " + name + "\t0\r\n#define " + name + "\t65536\r\n#define " +
+                              name + "\t131172\r\n#define " + name + "\t4294967295\r\n#define " +
+                              name + "\t0\r\n");
+}
+
+TEST_F(ConverterTest, AnIvbWithoutRecordsGivesAnEmptyMap) {
+  for (int remainder = 0; remainder < 8; ++remainder) {
+    Put("#IVB", kHeader + std::string(static_cast<std::size_t>(remainder), '\x01'));
+    Put("#STRINGS", "");
+    EXPECT_EQ(Convert(), "execute main code...\r\nall done! cleanup...\r\n");
+    EXPECT_TRUE(fs::exists("MAP.H"));
+    EXPECT_EQ(Get("MAP.H"), "");
+    EXPECT_FALSE(fs::exists("#IVB"));
+  }
+}
+
+TEST_F(ConverterTest, ReplacesALongerMapWholeAndWritesLongLinesWhole) {
+  Put("MAP.H", std::string(5000, 'o'));
+  Put("#IVB", kHeader + Record(65535, 1) + Record(1, 1));
+  Put("#STRINGS", std::string("\0", 1) + std::string(254, 'L') + '\0');
+  Convert();
+  const std::string line = "#define " + std::string(254, 'L') + "\t65535\r\n";
+  EXPECT_EQ(line.size(), 270u);
+  EXPECT_EQ(Get("MAP.H"), line + "#define " + std::string(254, 'L') + "\t1\r\n");
+}
+
+TEST_F(ConverterTest, FailuresRaiseTheirIoErrorAndLeaveTheInputs) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string className;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"#IVB missing", [] { Put("#STRINGS", ""); }, "EInOutError", "File not found"},
+      {"#STRINGS missing", [] { Put("#IVB", kHeader); }, "EInOutError", "File not found"},
+      {"#IVB read-only",
+       [] {
+         Put("#IVB", kHeader);
+         Put("#STRINGS", "");
+         chmod("#IVB", 0444);
+       },
+       "EInOutError", "Access denied"},
+      {"MAP.H read-only",
+       [] {
+         Put("#IVB", kHeader);
+         Put("#STRINGS", "");
+         Put("MAP.H", "old");
+         chmod("MAP.H", 0444);
+       },
+       "EInOutError", "Access denied"},
+      {"MAP.H a folder",
+       [] {
+         Put("#IVB", kHeader);
+         Put("#STRINGS", "");
+         fs::create_directory("MAP.H");
+       },
+       "EInOutError", "Access denied"},
+      {"#IVB shorter than its header",
+       [] {
+         Put("#IVB", Bytes({1, 2, 3}));
+         Put("#STRINGS", "");
+       },
+       "EInOutError", "Read past end of file"},
+      {"a name offset of 0",
+       [] {
+         Put("#IVB", kHeader + Record(1, 1) + Record(2, 0));
+         Put("#STRINGS", std::string("\0A\0", 3));
+       },
+       "Exception", "Unknown Run-Time error : 131"},
+  };
+  for (const auto& test : cases) {
+    fs::current_path(start_);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::current_path(folder_);
+    test.arrange();
+    auto error = ConvertFailing();
+    EXPECT_EQ(error->ClassName(), test.className) << test.what;
+    EXPECT_EQ(error->Message(), test.message) << test.what;
+  }
+}
+
+TEST_F(ConverterTest, AFailureLeavesOnlyWholeBuffersInTheMap) {
+  const std::string name(254, 'W');
+  Put("#IVB", kHeader + Record(1, 1) + Record(2, 1) + Record(3, 0));
+  Put("#STRINGS", std::string("\0", 1) + name + '\0');
+  EXPECT_EQ(ConvertFailing()->Message(), "Unknown Run-Time error : 131");
+  const std::string lines = "#define " + name + "\t1\r\n#define " + name + "\t2\r\n";
+  EXPECT_EQ(Get("MAP.H"), lines.substr(0, 512));
+  EXPECT_TRUE(fs::exists("#IVB"));
+  EXPECT_TRUE(fs::exists("#STRINGS"));
+}
+
+TEST_F(ConverterTest, AnInputThatCannotBeOpenedLeavesAnOldMapUntouched) {
+  Put("MAP.H", "old");
+  Put("#IVB", kHeader);
+  EXPECT_EQ(ConvertFailing()->Message(), "File not found");
+  EXPECT_EQ(Get("MAP.H"), "old");
+}

@@ -1,0 +1,95 @@
+#include "common/errors.h"
+
+#include <gtest/gtest.h>
+
+#include "common/io_check.h"
+
+TEST(IoErrorFromSystemError, MapsSystemCodes) {
+  const std::pair<platform::SystemError, std::uint16_t> cases[] = {
+      {2, 2},     {5, 5},     {18, 18},   {19, 150},   {21, 152}, {31, 162},
+      {32, 5},    {145, 5},   {183, 5},   {112, 101},  {87, 87},  {131, 131},
+      {0x10005, 5}, {0x12345678, 0x5678},
+  };
+  for (const auto& [code, number] : cases) {
+    EXPECT_EQ(IoErrorFromSystemError(code), number) << code;
+  }
+}
+
+TEST(ErrorFromNumber, GivesTheClassAndMessageOfTheTable) {
+  PrepareErrors();
+  struct Case {
+    std::uint16_t number;
+    std::string className;
+    std::string message;
+  };
+  const Case cases[] = {
+      {2, "EInOutError", "File not found"},
+      {3, "EInOutError", "Invalid filename"},
+      {4, "EInOutError", "Too many open files"},
+      {5, "EInOutError", "Access denied"},
+      {6, "EInOutError", "Invalid file handle"},
+      {100, "EInOutError", "Read past end of file"},
+      {101, "EInOutError", "Disk Full"},
+      {102, "EInOutError", "File not assigned"},
+      {103, "EInOutError", "File not open"},
+      {105, "EInOutError", "File not open for output"},
+      {106, "EInOutError", "Invalid input"},
+      {1, "EOutOfMemory", "Out of memory"},
+      {203, "EOutOfMemory", "Out of memory"},
+      {204, "EInvalidPointer", "Invalid pointer operation"},
+      {216, "EAccessViolation", "Access violation"},
+      {217, "EControlC", "Control-C hit"},
+      {0, "Exception", "Unknown Run-Time error : 000"},
+      {8, "Exception", "Unknown Run-Time error : 008"},
+      {87, "Exception", "Unknown Run-Time error : 087"},
+      {104, "Exception", "Unknown Run-Time error : 104"},
+      {131, "Exception", "Unknown Run-Time error : 131"},
+      {152, "Exception", "Unknown Run-Time error : 152"},
+      {202, "Exception", "Unknown Run-Time error : 202"},
+      {255, "Exception", "Unknown Run-Time error : 255"},
+      {1260, "Exception", "Unknown Run-Time error : 1260"},
+      {65535, "Exception", "Unknown Run-Time error : 65535"},
+  };
+  for (const auto& test : cases) {
+    auto error = ErrorFromNumber(test.number);
+    EXPECT_EQ(error->ClassName(), test.className) << test.number;
+    EXPECT_EQ(error->Message(), test.message) << test.number;
+    ErrorDescription description = DescribeError(test.number);
+    EXPECT_EQ(description.className, test.className) << test.number;
+    EXPECT_EQ(description.Message(), test.message) << test.number;
+  }
+}
+
+TEST(ErrorFromNumber, KeepsTheIoErrorNumberAndTheDerivedClass) {
+  PrepareErrors();
+  auto error = std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(5));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->ErrorCode(), 5);
+  EXPECT_NE(std::dynamic_pointer_cast<const EAccessViolation>(ErrorFromNumber(216)), nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(131)), nullptr);
+}
+
+TEST(ErrorFromNumber, ReusesTheMemoryErrorsMadeAtStartUp) {
+  PrepareErrors();
+  EXPECT_EQ(ErrorFromNumber(1), ErrorFromNumber(203));
+  EXPECT_EQ(ErrorFromNumber(204), ErrorFromNumber(204));
+  EXPECT_NE(ErrorFromNumber(216), ErrorFromNumber(216));
+}
+
+TEST(CheckIo, RaisesThePendingErrorOnceAndClearsIt) {
+  PrepareErrors();
+  CheckIo();  // nothing pending: returns
+  SetIoErrorFromSystem(32);
+  SetIoErrorFromSystem(2);  // the first code stays
+  try {
+    CheckIo();
+    FAIL() << "CheckIo returned with an error pending";
+  } catch (const RaisedError& raised) {
+    EXPECT_EQ(raised.error->ClassName(), "EInOutError");
+    EXPECT_EQ(raised.error->Message(), "Access denied");
+    EXPECT_NE(raised.raiseAddress, 0u);
+    EXPECT_LE(raised.callerCount, RaisedError::kMaxCallers);
+  }
+  EXPECT_FALSE(IoErrorPending());
+  CheckIo();
+}

@@ -1,0 +1,94 @@
+#include "driver/fatal_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string written;
+int writes = 0;
+bool failWrites = false;
+
+bool Collect(std::string_view bytes) {
+  ++writes;
+  if (failWrites) return false;
+  written.append(bytes);
+  return true;
+}
+
+std::string Report(auto write) {
+  written.clear();
+  writes = 0;
+  failWrites = false;
+  {
+    ReportWriter out(Collect);
+    write(out);
+  }
+  return written;
+}
+
+}  // namespace
+
+TEST(FatalReport, HasTheAddressLinesAroundTheClassAndMessage) {
+  EXPECT_EQ(Report([](ReportWriter& out) {
+              WriteFatalReport(out, "EInOutError", "Access denied", true, 0x1BD2, {});
+            }),
+            "An unhandled exception occurred at $00001BD2 :\r\n"
+            "EInOutError : Access denied\r\n"
+            "  $00001BD2\r\n"
+            "\r\n");
+  const std::uint32_t callers[] = {0xABCDEF01, 0x10};
+  EXPECT_EQ(Report([&](ReportWriter& out) {
+              WriteFatalReport(out, "ERegistryException", "Invalid registry data type: \"Path\"",
+                               true, 0xFFFFFFFF, callers);
+            }),
+            "An unhandled exception occurred at $FFFFFFFF :\r\n"
+            "ERegistryException : Invalid registry data type: \"Path\"\r\n"
+            "  $FFFFFFFF\r\n"
+            "  $ABCDEF01\r\n"
+            "  $00000010\r\n"
+            "\r\n");
+}
+
+TEST(FatalReport, WritesALongMessageWhole) {
+  std::string message(2000, 'm');
+  std::string report = Report([&](ReportWriter& out) {
+    WriteFatalReport(out, "Exception", message, true, 0, {});
+  });
+  EXPECT_NE(report.find("Exception : " + message + "\r\n"), std::string::npos);
+}
+
+TEST(FatalReport, NamesAnObjectThatIsNotAnException) {
+  EXPECT_EQ(Report([](ReportWriter& out) {
+              WriteFatalReport(out, "St12length_error", "", false, 0x20, {});
+            }),
+            "An unhandled exception occurred at $00000020 :\r\n"
+            "Exception object St12length_error is not of class Exception.\r\n"
+            "  $00000020\r\n"
+            "\r\n");
+}
+
+TEST(FatalReport, RuntimeErrorFormListsAtMostNineCallers) {
+  std::vector<std::uint32_t> callers(12);
+  for (std::uint32_t i = 0; i < callers.size(); ++i) callers[i] = i + 1;
+  std::string expected = "Runtime error 203 at $0000ABCD\r\n  $0000ABCD\r\n";
+  for (int i = 1; i <= 9; ++i) expected += "  $0000000" + std::to_string(i) + "\r\n";
+  expected += "\r\n";
+  EXPECT_EQ(Report([&](ReportWriter& out) {
+              WriteRuntimeErrorReport(out, 203, 0xABCD, callers);
+            }),
+            expected);
+}
+
+TEST(FatalReport, StopsWritingAfterAFailedWrite) {
+  written.clear();
+  writes = 0;
+  failWrites = true;
+  {
+    ReportWriter out(Collect);
+    WriteFatalReport(out, "EInOutError", "Disk Full", true, 1, {});
+  }
+  EXPECT_EQ(writes, 1);
+}

@@ -1,0 +1,51 @@
+#include "common/short_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(ShortText, KeepsTheFirst255Bytes) {
+  std::string long_text(300, 'x');
+  long_text[254] = 'y';
+  EXPECT_EQ(ShortText(long_text).View(), long_text.substr(0, 255));
+  EXPECT_EQ(ShortText(long_text).Size(), 255u);
+  EXPECT_EQ(ShortText("abc").View(), "abc");
+  EXPECT_TRUE(ShortText().Empty());
+}
+
+TEST(ShortText, KeepsAnyByteValue) {
+  std::string bytes("a\0b\xff", 4);
+  EXPECT_EQ(ShortText(bytes).View(), bytes);
+}
+
+TEST(ShortText, JoinIsTheFirst255BytesOfTheWholeJoin) {
+  struct Case {
+    std::initializer_list<std::string_view> pieces;
+    std::string expected;
+  };
+  std::string a250(250, 'a');
+  std::string b10(10, 'b');
+  std::string c300(300, 'c');
+  const Case cases[] = {
+      {{}, ""},
+      {{"find ", "7zip"}, "find 7zip"},
+      {{a250, b10}, a250 + "bbbbb"},
+      {{a250, b10, "tail"}, a250 + "bbbbb"},
+      {{c300, "x"}, std::string(255, 'c')},
+      {{"", "", "z"}, "z"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(ShortText::Join(test.pieces).View(), test.expected);
+  }
+}
+
+TEST(ShortText, JoinMayReplaceOneOfItsPieces) {
+  ShortText text("C:\\dir");
+  text = ShortText::Join({text, "\\"});
+  EXPECT_EQ(text.View(), "C:\\dir\\");
+}
+
+TEST(ShortText, CStringIsNulTerminated) {
+  ShortText text(std::string(300, 'n'));
+  EXPECT_EQ(std::string(text.CString()).size(), 255u);
+}

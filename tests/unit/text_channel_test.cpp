@@ -1,0 +1,70 @@
+#include "common/text_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/io_check.h"
+
+namespace {
+
+struct Recorder {
+  std::vector<std::string> handOvers;
+  bool fail = false;
+
+  TextChannel Channel() {
+    return TextChannel([this](std::string_view bytes) {
+      handOvers.emplace_back(bytes);
+      return !fail;
+    });
+  }
+};
+
+}  // namespace
+
+TEST(TextChannel, HandsOverOnlyFullBuffersUntilAskedToHandOver) {
+  TakeIoResult();
+  Recorder recorder;
+  TextChannel channel = recorder.Channel();
+  channel.Write(std::string(200, 'a'));
+  EXPECT_TRUE(recorder.handOvers.empty());
+  channel.Write(std::string(56, 'b'));  // exactly full: still kept
+  EXPECT_TRUE(recorder.handOvers.empty());
+  channel.Write(std::string(300, 'c'));
+  ASSERT_EQ(recorder.handOvers.size(), 2u);
+  EXPECT_EQ(recorder.handOvers[0], std::string(200, 'a') + std::string(56, 'b'));
+  EXPECT_EQ(recorder.handOvers[1], std::string(256, 'c'));
+  channel.HandOver();
+  ASSERT_EQ(recorder.handOvers.size(), 3u);
+  EXPECT_EQ(recorder.handOvers[2], std::string(44, 'c'));
+  channel.HandOver();  // nothing left: no empty hand-over
+  EXPECT_EQ(recorder.handOvers.size(), 3u);
+  EXPECT_FALSE(IoErrorPending());
+}
+
+TEST(TextChannel, AFailedHandOverDropsTheBufferAndLeaves101Pending) {
+  TakeIoResult();
+  Recorder recorder;
+  TextChannel channel = recorder.Channel();
+  recorder.fail = true;
+  channel.Write("lost line\r\n");
+  channel.HandOver();
+  EXPECT_EQ(TakeIoResult(), kIoDiskFull);
+  recorder.fail = false;
+  channel.HandOver();
+  EXPECT_EQ(recorder.handOvers.size(), 1u);  // the dropped bytes are not handed over again
+}
+
+TEST(TextChannel, DoesNothingWhileAnErrorIsPending) {
+  TakeIoResult();
+  Recorder recorder;
+  TextChannel channel = recorder.Channel();
+  SetIoError(kIoReadPastEnd);
+  channel.Write(std::string(600, 'x'));
+  channel.HandOver();
+  EXPECT_TRUE(recorder.handOvers.empty());
+  EXPECT_EQ(TakeIoResult(), kIoReadPastEnd);
+  channel.HandOver();
+  EXPECT_TRUE(recorder.handOvers.empty());
+}
