@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kIvbName = "#IVB";
-constexpr const char* kStringsName = "#STRINGS";
 constexpr const char* kMapName = "MAP.H";
 constexpr std::string_view kStartLine = "execute main code...";
 constexpr std::string_view kDoneLine = "all done! cleanup...";
@@ -71,9 +69,9 @@ void WriteMapLine(TextChannel& map, std::string_view name, std::uint32_t context
 void ConvertContextMap() {
   LogLine(kStartLine);
   platform::File ivb;
-  Checked(ivb.OpenExisting(kIvbName));
+  Checked(ivb.OpenExisting(kIvbFileName));
   platform::File strings;
-  Checked(strings.OpenExisting(kStringsName));
+  Checked(strings.OpenExisting(kStringsFileName));
   platform::File mapFile;
   Checked(mapFile.CreateAlways(kMapName));
   TextChannel map([&mapFile](std::string_view bytes) {
@@ -94,6 +92,6 @@ void ConvertContextMap() {
   ivb.Close();
   strings.Close();
   mapFile.Close();
-  RemoveFile(kIvbName);
-  RemoveFile(kStringsName);
+  RemoveFile(kIvbFileName);
+  RemoveFile(kStringsFileName);
 }

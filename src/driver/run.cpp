@@ -10,6 +10,8 @@
 #include "driver/argument_check.h"
 #include "driver/fatal_report.h"
 #include "driver/start_up.h"
+#include "sevenzip/extraction.h"
+#include "sevenzip/locator.h"
 
 namespace {
 
@@ -21,7 +23,9 @@ int RunHlpmap(int argc, char** argv) {
   try {
     const std::vector<std::string> arguments =
         StartUp(argc, argv, reinterpret_cast<const void*>(&RunHlpmap));
+    const ShortText sevenZipDir = LocateSevenZip(platform::SystemRegistry());
     const ShortText chmArgument = CheckArguments(arguments);
+    const ShortText chmFullPath = RunExtraction(chmArgument, sevenZipDir);
     ConvertContextMap();
     LogLine(kExitLine);
     ExitRun(0);

@@ -93,4 +93,50 @@ bool FilePresent(const char* name);
 // Deletes the file; failures are ignored.
 void RemoveFile(const char* name);
 
+// ---- Paths and the working directory ----
+
+// Windows paths have drive letters and "\" (or "/") separators; POSIX paths have "/" only.
+enum class PathStyle { kWindows, kPosix };
+PathStyle NativePathStyle();
+
+// The working directory, as the system reports it.
+std::string CurrentDirectory();
+// Makes the folder the working directory; on failure it stays as it was.
+SystemError EnterDirectory(const char* folder);
+
+// ---- Registry, read only ----
+
+enum class RegistryRoot : std::uint32_t {
+  kCurrentUser = 0x80000001,
+  kLocalMachine = 0x80000002,
+};
+using RegistryKey = std::uintptr_t;
+constexpr std::uint32_t kRegNone = 0;
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  // Opens the sub-key under the root for reading; false when it is absent or refused.
+  virtual bool OpenKey(RegistryRoot root, const char* subKey, RegistryKey& key) = 0;
+  // Without a buffer: the value's type and size in bytes. With one of `size` bytes: the data
+  // too. A missing value, or a buffer that is too small, is a failure.
+  virtual SystemError QueryValue(RegistryKey key, const char* name, std::uint32_t& type,
+                                 unsigned char* data, std::uint32_t& size) = 0;
+  virtual void CloseKey(RegistryKey key) = 0;
+};
+
+// The system's registry; on POSIX the registry files that stand in for it.
+Registry& SystemRegistry();
+
+// ---- Child processes ----
+
+// Starts a program, sharing the console, the environment and the working directory, and waits
+// for it to end without a time limit. Windows hands `commandLine` over whole; POSIX passes
+// `argumentVector`, the program's path first, without a shell. Returns the child's exit code,
+// or the system's error code when nothing could be started.
+std::uint32_t RunAndWait(const std::string& commandLine,
+                         const std::vector<std::string>& argumentVector);
+
 }  // namespace platform

@@ -1,0 +1,83 @@
+// The registry as files: HKEY_LOCAL_MACHINE.reg and HKEY_CURRENT_USER.reg in the folder that
+// HLPMAP_REGISTRY names, or else /etc/hlpmap/HKEY_LOCAL_MACHINE.reg and
+// ${XDG_CONFIG_HOME:-$HOME/.config}/hlpmap/HKEY_CURRENT_USER.reg.
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/platform.h"
+#include "platform/posix/registry_file.h"
+
+namespace platform {
+namespace {
+
+constexpr SystemError kErrorMoreData = 234;
+
+const char* RootName(RegistryRoot root) {
+  return root == RegistryRoot::kLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+std::string RegistryFilePath(RegistryRoot root) {
+  std::string fileName = std::string(RootName(root)) + ".reg";
+  if (const char* folder = std::getenv("HLPMAP_REGISTRY")) return std::string(folder) + "/" + fileName;
+  if (root == RegistryRoot::kLocalMachine) return "/etc/hlpmap/" + fileName;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config != '\0') return std::string(config) + "/hlpmap/" + fileName;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.config/hlpmap/" + fileName;
+}
+
+class RegistryFiles : public Registry {
+ public:
+  bool OpenKey(RegistryRoot root, const char* subKey, RegistryKey& key) override {
+    RegistryKeys& keys = Load(root);
+    auto found = keys.find(LowerCase(std::string(RootName(root)) + "\\" + subKey));
+    if (found == keys.end()) return false;
+    key = reinterpret_cast<RegistryKey>(&found->second);
+    return true;
+  }
+
+  SystemError QueryValue(RegistryKey key, const char* name, std::uint32_t& type,
+                         unsigned char* data, std::uint32_t& size) override {
+    const auto& values = *reinterpret_cast<const RegistryValues*>(key);
+    auto found = values.find(LowerCase(name));
+    if (found == values.end()) return kErrorFileNotFound;
+    const RegistryValue& value = found->second;
+    auto valueSize = static_cast<std::uint32_t>(value.data.size());
+    type = value.type;
+    if (data != nullptr && size < valueSize) {
+      size = valueSize;
+      return kErrorMoreData;
+    }
+    if (data != nullptr) std::memcpy(data, value.data.data(), valueSize);
+    size = valueSize;
+    return kSuccess;
+  }
+
+  void CloseKey(RegistryKey) override {}
+
+ private:
+  RegistryKeys& Load(RegistryRoot root) {
+    std::size_t index = root == RegistryRoot::kLocalMachine ? 0 : 1;
+    if (!loaded_[index]) {
+      std::ifstream file(RegistryFilePath(root), std::ios::binary);
+      std::string text{std::istreambuf_iterator<char>(file), {}};
+      ApplyRegistryFile(text, keys_[index]);
+      loaded_[index] = true;
+    }
+    return keys_[index];
+  }
+
+  RegistryKeys keys_[2];
+  bool loaded_[2] = {false, false};
+};
+
+}  // namespace
+
+Registry& SystemRegistry() {
+  static RegistryFiles registry;
+  return registry;
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+std::uint32_t RunAndWait(const std::string& commandLine,
+                         const std::vector<std::string>& /*argumentVector*/) {
+  std::string buffer = commandLine;  // CreateProcessA may write into its command line
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = 0;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                      nullptr, nullptr, &startup, &process)) {
+    return GetLastError();
+  }
+  DWORD exitCode = 0xFFFFFFFF;
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_FAILED) {
+    GetExitCodeProcess(process.hProcess, &exitCode);
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return exitCode;
+}
+
+}  // namespace platform

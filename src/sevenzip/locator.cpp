@@ -1,0 +1,51 @@
+#include "sevenzip/locator.h"
+
+#include "common/console_log.h"
+#include "common/files.h"
+#include "sevenzip/registry_reader.h"
+
+namespace {
+
+constexpr std::string_view kKeyText = "\\Software\\7-Zip";
+const std::string kValueName = "Path";
+constexpr std::string_view kProgramName = "7z.exe";
+
+struct Root {
+  platform::RegistryRoot root;
+  std::string_view findLine;
+  std::string_view foundLine;
+};
+
+constexpr Root kRoots[] = {
+    {platform::RegistryRoot::kLocalMachine, "find 7zip path in HKLM...", "found 7zip path in HKLM."},
+    {platform::RegistryRoot::kCurrentUser, "find 7zip path in HKCU...", "found 7zip path in HKCU."},
+};
+
+std::string_view Separator() {
+  return platform::NativePathStyle() == platform::PathStyle::kWindows ? "\\" : "/";
+}
+
+}  // namespace
+
+ShortText LocateSevenZip(platform::Registry& registry) {
+  ShortText folder;
+  {
+    RegistryReader reader(registry);
+    for (const Root& root : kRoots) {
+      LogLine(root.findLine);
+      reader.SelectRoot(root.root);
+      if (reader.OpenForReading(kKeyText)) {
+        folder = ShortText(reader.ReadText(kValueName));
+        LogLine(root.foundLine);
+      }
+    }
+    reader.CloseCurrent();
+  }
+
+  if (!folder.View().ends_with(Separator())) folder = ShortText::Join({folder, Separator()});
+
+  if (FilePresent(ShortText::Join({folder, kProgramName}))) {
+    LogLine(ShortText::Join({"From registry: 7z.exe located in ", folder, kProgramName}));
+  }
+  return folder;
+}
