@@ -12,6 +12,8 @@ namespace platform {
 struct RegistryValue {
   std::uint32_t type;
   std::string data;
+
+  friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
 };
 
 // Values by lower-case name ("" is the default value), keys by lower-case full path.

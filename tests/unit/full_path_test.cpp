@@ -1,0 +1,159 @@
+#include "sevenzip/full_path.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// C:\work is the working directory and D:\data the own directory of drive D; other drives cannot
+// be entered unless the test adds them.
+class FakeDrives : public DriveState {
+ public:
+  std::string working = "C:\\work";
+  std::map<char, std::string> drives = {{'C', "C:\\work"}, {'D', "D:\\data"}};
+
+  std::string WorkingDirectory() override { return working; }
+  std::optional<std::string> DriveDirectory(char letter) override {
+    auto found = drives.find(letter);
+    if (found == drives.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+struct PathCase {
+  std::string name;
+  std::string fullPath;
+};
+
+const platform::PathStyle kWindows = platform::PathStyle::kWindows;
+const platform::PathStyle kPosix = platform::PathStyle::kPosix;
+
+}  // namespace
+
+TEST(ExpandWindowsFullPath, FollowsTheExampleTable) {
+  struct Case {
+    std::string name;
+    std::string fullPath;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {R"(app.chm)", R"(C:\work\app.chm)", R"(C:\work)"},
+      {R"(help/app.chm)", R"(C:\work\help\app.chm)", R"(C:\work\help)"},
+      {R"(.\app.chm)", R"(C:\work\app.chm)", R"(C:\work)"},
+      {R"(..\app.chm)", R"(C:\app.chm)", R"(C:\)"},
+      {R"(a\..\b\.\app.chm)", R"(C:\work\b\app.chm)", R"(C:\work\b)"},
+      {R"(sub\..\..\..\app.chm)", R"(C:\app.chm)", R"(C:\)"},
+      {R"(c:/help/app.chm)", R"(C:\help\app.chm)", R"(C:\help)"},
+      {R"(C:\help\x\..\app.chm)", R"(C:\help\app.chm)", R"(C:\help)"},
+      {R"(d:app.chm)", R"(D:\data\app.chm)", R"(D:\data)"},
+      {R"(\help\app.chm)", R"(C:\help\app.chm)", R"(C:\help)"},
+      {R"(\\server\share\help\app.chm)", R"(\\server\share\help\app.chm)", R"(\\server\share\help)"},
+      {R"(//server/share/app.chm)", R"(\\server\share\app.chm)", R"(\\server\share)"},
+      {R"(C:\help\\app.chm)", R"(C:\help\\app.chm)", R"(C:\help\\)"},
+      {R"(C:\help\..)", R"(C:\)", R"(C:\)"},
+      {R"(C:\a\b\..\)", R"(C:\a\)", R"(C:\a)"},
+  };
+  for (const auto& test : cases) {
+    FakeDrives drives;
+    std::string fullPath = ExpandWindowsFullPath(test.name, drives);
+    EXPECT_EQ(fullPath, test.fullPath) << test.name;
+    EXPECT_EQ(FolderPart(fullPath, kWindows), test.folder) << test.name;
+  }
+}
+
+TEST(ExpandWindowsFullPath, FollowsEachRule) {
+  const PathCase cases[] = {
+      // Drive letters: the drive's own directory, or its root when it cannot be entered.
+      {"C:", R"(C:\work)"},
+      {"d:", R"(D:\data)"},
+      {"E:", R"(E:\)"},
+      {"e:app.chm", R"(E:\app.chm)"},
+      {R"(d:\x.chm)", R"(D:\x.chm)"},
+      {R"(D:sub\..\x.chm)", R"(D:\data\x.chm)"},
+      // Network names.
+      {R"(\\)", R"(\\)"},
+      {R"(\\server)", R"(\\server\)"},
+      {R"(\\server\)", R"(\\server\)"},
+      {R"(\\server\share)", R"(\\server\share)"},
+      {R"(\\server\share\)", R"(\\server\share\)"},
+      {R"(\\server\share\..\x)", R"(\\server\share\x)"},
+      // Clean-up of the rest.
+      {"", R"(C:\work\)"},
+      {".", R"(C:\work)"},
+      {"..", R"(C:\)"},
+      {R"(..\..\..)", R"(C:\)"},
+      {R"(a\.\.\b)", R"(C:\work\a\b)"},
+      {R"(dir\)", R"(C:\work\dir\)"},
+      {R"(dir\.)", R"(C:\work\dir)"},
+      {R"(a\..b\..)", R"(C:\work\a\..b\..)"},
+      {R"(C:\..\..\x)", R"(C:\x)"},
+      {R"(C:\.\x)", R"(C:\x)"},
+      {R"(MiXeD\CaSe.CHM)", R"(C:\work\MiXeD\CaSe.CHM)"},
+  };
+  for (const auto& test : cases) {
+    FakeDrives drives;
+    EXPECT_EQ(ExpandWindowsFullPath(test.name, drives), test.fullPath) << test.name;
+  }
+}
+
+TEST(ExpandWindowsFullPath, JoinsTheWorkingDirectoryAndOddDriveDirectories) {
+  FakeDrives drives;
+  drives.working = "C:\\";
+  EXPECT_EQ(ExpandWindowsFullPath("app.chm", drives), "C:\\app.chm");
+  EXPECT_EQ(ExpandWindowsFullPath("", drives), "C:\\");
+  drives.working = "D:\\data";
+  EXPECT_EQ(ExpandWindowsFullPath("\\x.chm", drives), "D:\\x.chm");
+  drives.drives['F'] = "X:\\elsewhere";  // a drive directory on another letter is not used
+  EXPECT_EQ(ExpandWindowsFullPath("f:x.chm", drives), "F:\\x.chm");
+  drives.drives['G'] = "G:\\";
+  EXPECT_EQ(ExpandWindowsFullPath("g:x.chm", drives), "G:\\x.chm");
+}
+
+TEST(ExpandPosixFullPath, JoinsAndCleansWithSlashes) {
+  const PathCase cases[] = {
+      {"app.chm", "/work/app.chm"},
+      {"help/app.chm", "/work/help/app.chm"},
+      {"./app.chm", "/work/app.chm"},
+      {"../app.chm", "/app.chm"},
+      {"a/../b/./app.chm", "/work/b/app.chm"},
+      {"sub/../../../app.chm", "/app.chm"},
+      {"/help/x/../app.chm", "/help/app.chm"},
+      {"/help//app.chm", "/help//app.chm"},
+      {"/help/..", "/"},
+      {"/a/b/../", "/a/"},
+      {"a\\..\\b.chm", "/work/a\\..\\b.chm"},
+      {"", "/work/"},
+      {".", "/work"},
+      {"/", "/"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(ExpandPosixFullPath(test.name, "/work"), test.fullPath) << test.name;
+  }
+  EXPECT_EQ(ExpandPosixFullPath("app.chm", "/"), "/app.chm");
+}
+
+TEST(FolderPart, SplitsAtTheLastSeparator) {
+  struct Case {
+    platform::PathStyle style;
+    std::string path;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {kWindows, R"(C:\app.chm)", R"(C:\)"},
+      {kWindows, "C:app.chm", "C:"},
+      {kWindows, "app.chm", ""},
+      {kWindows, R"(C:\help\)", R"(C:\help)"},
+      {kWindows, "C:/help/app.chm", "C:/help"},
+      {kWindows, R"(\app.chm)", R"(\)"},
+      {kPosix, "/work/app.chm", "/work"},
+      {kPosix, "/app.chm", "/"},
+      {kPosix, "app.chm", ""},
+      {kPosix, "/help/", "/help"},
+      {kPosix, "/help//app.chm", "/help//"},
+      {kPosix, R"(C:\help\app.chm)", ""},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(FolderPart(test.path, test.style), test.folder) << test.path;
+  }
+}
