@@ -5,11 +5,27 @@ import re
 import subprocess
 import unittest
 
-from harness import (FATAL, HEADER, TOOLS, USAGE, WINDOWS, EXE, Folder, lines, record,
-                     run_program)
+from harness import (EXE, EXTRACTION_FAILED, FATAL, HEADER, REGISTRY, SEPARATOR, SEVEN_ZIP,
+                     TOOLS, USAGE, WINDOWS, Folder, lines, native_path, record, run_program,
+                     text_value)
 
 CONVERTED = lines("execute main code...", "all done! cleanup...", "Exiting program.")
 USAGE_LOG = lines("Usage: hlpmap filename.chm")
+NOT_FOUND = lines("#IVB or #STRINGS files is not found...")
+# The stand-in registered under HKEY_LOCAL_MACHINE, as 7-Zip's installer does.
+LOCATED = lines("find 7zip path in HKLM...", "found 7zip path in HKLM.", "find 7zip path in HKCU...",
+                f"From registry: 7z.exe located in {SEVEN_ZIP.dir}7z.exe")
+
+
+def extraction_log(argument, start, full_path, seven_zip_dir=None):
+    """The extraction lines for a run started in `start` with one argument."""
+    seven_zip_dir = SEVEN_ZIP.dir if seven_zip_dir is None else seven_zip_dir
+    return lines("param1 found...",
+                 f"Current work directory is {start}",
+                 f"{argument} -> {full_path}",
+                 f"i go to {full_path} now...",
+                 f'i wiil execute this cmdline: "{seven_zip_dir}7z.exe"'
+                 f'e -y "{full_path}" #IVB #STRINGS')
 
 EXAMPLES = [
     ("two ordinary records",
@@ -32,13 +48,17 @@ class ToolTest(unittest.TestCase):
     def setUp(self):
         self.folder = Folder()
         self.addCleanup(self.folder.remove)
+        REGISTRY.set(hklm=[text_value("Path", SEVEN_ZIP.path)])
+        SEVEN_ZIP.deliver(None, None)
 
-    def give_inputs(self, ivb, strings):
-        """Leaves "#IVB" and "#STRINGS" where the tool reads them."""
-        if ivb is not None:
-            self.folder.put("#IVB", ivb)
-        if strings is not None:
-            self.folder.put("#STRINGS", strings)
+    def give_inputs(self, ivb, strings, exit_code=0):
+        """What 7-Zip extracts on the next run; None for a file that does not arrive."""
+        SEVEN_ZIP.deliver(ivb, strings, exit_code)
+
+    def run_log(self, argument="app.chm"):
+        """The log of a run in the test's folder up to the extraction."""
+        start = native_path(self.folder.path)
+        return LOCATED + extraction_log(argument, start, start + SEPARATOR + argument)
 
     def assert_fatal(self, output, class_and_message, before=b""):
         """The fatal report after the given log lines: its line forms, not its caller count."""
@@ -56,7 +76,7 @@ class Conversion(ToolTest):
     def convert(self, ivb, strings):
         self.give_inputs(ivb, strings)
         status, output = self.folder.run("app.chm")
-        self.assertEqual((status, output), (0, CONVERTED))
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
         self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
         return self.folder.get("MAP.H")
 
@@ -100,7 +120,7 @@ class Conversion(ToolTest):
         self.addCleanup(log.unlink)
         with open(log, "wb") as out:
             status, _ = self.folder.run("app.chm", stdout=out)
-        self.assertEqual((status, log.read_bytes()), (0, CONVERTED))
+        self.assertEqual((status, log.read_bytes()), (0, self.run_log() + CONVERTED))
 
 
 class CommandLine(ToolTest):
@@ -111,9 +131,8 @@ class CommandLine(ToolTest):
         for arguments in [(), ("app.chm", "b.chm"), ("",), ("folder.chm",), ("missing.chm",)]:
             with self.subTest(arguments=arguments):
                 status, output = self.folder.run(*arguments)
-                self.assertEqual((status, output), (USAGE, USAGE_LOG))
-                self.assertEqual(self.folder.names(),
-                                 ["#IVB", "#STRINGS", "app.chm", "b.chm", "folder.chm"])
+                self.assertEqual((status, output), (USAGE, LOCATED + USAGE_LOG))
+                self.assertEqual(self.folder.names(), ["app.chm", "b.chm", "folder.chm"])
 
 
 class FatalErrors(ToolTest):
@@ -122,10 +141,10 @@ class FatalErrors(ToolTest):
         arrange(self.folder)
         status, output = self.folder.run("app.chm")
         self.assertEqual(status, FATAL)
-        self.assert_fatal(output, class_and_message, before=lines("execute main code..."))
-        for name, data in (("#IVB", ivb), ("#STRINGS", strings)):
-            if data is not None:
-                self.assertEqual(self.folder.get(name), data)
+        self.assert_fatal(output, class_and_message,
+                          before=self.run_log() + lines("execute main code..."))
+        self.assertEqual(self.folder.get("#IVB"), ivb)
+        self.assertEqual(self.folder.get("#STRINGS"), strings)
 
     def test_a_map_that_cannot_be_created(self):
         def read_only(folder):
@@ -156,10 +175,6 @@ class FatalErrors(ToolTest):
                   HEADER + record(1, 1) + record(2, 1) + record(3, 0), b"\0" + name + b"\0")
         written = b"#define " + name + b"\t1\r\n#define " + name + b"\t2\r\n"
         self.assertEqual(self.folder.get("MAP.H"), written[:512])
-
-    def test_a_missing_ivb(self):
-        self.fail("EInOutError : File not found", None, b"")
-        self.assertFalse(self.folder.exists("MAP.H"))
 
 
 class UnwritableOutput(ToolTest):

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   for (const char* name : {"IVB", "STRINGS"}) {
     fs::path source = folder / (std::string(name) + ".src");
     if (fs::exists(source)) {
-      fs::copy_file(source, "#" + std::string(name), fs::copy_options::overwrite_existing);
+      std::ifstream in(source, std::ios::binary);
+      std::ofstream("#" + std::string(name), std::ios::binary | std::ios::trunc) << in.rdbuf();
     }
   }
   int exitCode = 0;
