@@ -18,10 +18,10 @@ bool Collect(std::string_view bytes) {
   return true;
 }
 
-std::string Report(auto write) {
+std::string Report(auto write, bool fail = false) {
   written.clear();
   writes = 0;
-  failWrites = false;
+  failWrites = fail;
   {
     ReportWriter out(Collect);
     write(out);
@@ -83,12 +83,7 @@ TEST(FatalReport, RuntimeErrorFormListsAtMostNineCallers) {
 }
 
 TEST(FatalReport, StopsWritingAfterAFailedWrite) {
-  written.clear();
-  writes = 0;
-  failWrites = true;
-  {
-    ReportWriter out(Collect);
-    WriteFatalReport(out, "EInOutError", "Disk Full", true, 1, {});
-  }
+  Report([](ReportWriter& out) { WriteFatalReport(out, "EInOutError", "Disk Full", true, 1, {}); },
+         true);
   EXPECT_EQ(writes, 1);
 }
