@@ -5,10 +5,10 @@
 #include "common/exit_run.h"
 #include "common/files.h"
 #include "sevenzip/full_path.h"
+#include "sevenzip/locator.h"
 
 namespace {
 
-constexpr std::string_view kProgramName = "7z.exe";
 constexpr std::int32_t kExtractionFailedStatus = -2;
 
 }  // namespace
@@ -16,11 +16,7 @@ constexpr std::int32_t kExtractionFailedStatus = -2;
 int ChangeWorkDir(const ShortText& folder) {
   if (folder.Empty()) return 0;
   std::string name(folder.View());
-  if (platform::NativePathStyle() == platform::PathStyle::kWindows) {
-    for (char& byte : name) {
-      if (byte == '/') byte = '\\';
-    }
-  }
+  if (platform::NativePathStyle() == platform::PathStyle::kWindows) name = WithBackslashes(name);
   platform::SystemError result = platform::EnterDirectory(name.c_str());
   if (result == platform::kSuccess) return 0;
   std::uint16_t status = IoErrorFromSystemError(result);
@@ -46,17 +42,18 @@ ShortText RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipD
     LogLine("FAIL: Cannot change work directory to " + std::string(folder.View()));
   }
 
-  const ShortText programText = ShortText::Join({"\"", sevenZipDir, kProgramName, "\""});
+  const ShortText programText =
+      ShortText::Join({"\"", sevenZipDir, kSevenZipProgramName, "\""});
   const ShortText parameterText =
       ShortText::Join({"e -y \"", chmFullPath, "\" ", kIvbFileName, " ", kStringsFileName});
   LogText(ShortText::Join({"i wiil execute this cmdline: ", programText}));
   LogLine(parameterText);
 
   // Neither a failed start nor the exit code matters: the two files tell whether 7-Zip worked.
+  const ShortText programPath = ShortText::Join({sevenZipDir, kSevenZipProgramName});
   platform::RunAndWait(SevenZipCommandLine(programText, parameterText),
-                       {std::string(ShortText::Join({sevenZipDir, kProgramName}).View()), "e",
-                        "-y", std::string(chmFullPath.View()), std::string(kIvbFileName),
-                        std::string(kStringsFileName)});
+                       {std::string(programPath.View()), "e", "-y", std::string(chmFullPath.View()),
+                        kIvbFileName, kStringsFileName});
 
   if (FilePresent(kIvbFileName) && FilePresent(kStringsFileName)) return chmFullPath;
   LogLine("#IVB or #STRINGS files is not found...");

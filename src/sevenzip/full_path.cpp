@@ -1,5 +1,7 @@
 #include "sevenzip/full_path.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr auto npos = std::string::npos;
@@ -65,11 +67,14 @@ class SystemDrives : public DriveState {
 
 }  // namespace
 
+std::string WithBackslashes(std::string_view path) {
+  std::string result(path);
+  std::replace(result.begin(), result.end(), '/', '\\');
+  return result;
+}
+
 std::string ExpandWindowsFullPath(std::string_view original, DriveState& drives) {
-  std::string name(original);
-  for (char& byte : name) {
-    if (byte == '/') byte = '\\';
-  }
+  std::string name = WithBackslashes(original);
   const std::string slashed = name;
 
   std::size_t prefixLength = 3;

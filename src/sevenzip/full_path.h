@@ -17,6 +17,9 @@ class DriveState {
   virtual std::optional<std::string> DriveDirectory(char letter) = 0;
 };
 
+// The text with every "/" turned into "\\".
+std::string WithBackslashes(std::string_view path);
+
 std::string ExpandWindowsFullPath(std::string_view name, DriveState& drives);
 std::string ExpandPosixFullPath(std::string_view name, std::string_view workingDirectory);
 

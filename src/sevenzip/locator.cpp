@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::string_view kKeyText = "\\Software\\7-Zip";
 const std::string kValueName = "Path";
-constexpr std::string_view kProgramName = "7z.exe";
 
 struct Root {
   platform::RegistryRoot root;
@@ -44,8 +43,8 @@ ShortText LocateSevenZip(platform::Registry& registry) {
 
   if (!folder.View().ends_with(Separator())) folder = ShortText::Join({folder, Separator()});
 
-  if (FilePresent(ShortText::Join({folder, kProgramName}))) {
-    LogLine(ShortText::Join({"From registry: 7z.exe located in ", folder, kProgramName}));
+  if (FilePresent(ShortText::Join({folder, kSevenZipProgramName}))) {
+    LogLine(ShortText::Join({"From registry: 7z.exe located in ", folder, kSevenZipProgramName}));
   }
   return folder;
 }

@@ -12,7 +12,9 @@ namespace platform {
 std::uint32_t RunAndWait(const std::string& /*commandLine*/,
                          const std::vector<std::string>& argumentVector) {
   std::vector<char*> argv;
-  for (const std::string& argument : argumentVector) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : argumentVector) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
   argv.push_back(nullptr);
   pid_t child = 0;
   int error = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
