@@ -12,8 +12,8 @@ class ShortText {
   static constexpr std::size_t kCapacity = 255;
 
   ShortText() = default;
-  // Keeps the first 255 bytes of the text.
-  ShortText(std::string_view text) : bytes_(text.substr(0, kCapacity)) {}  // NOLINT: implicit by design
+  // Keeps the first 255 bytes of the text. Implicit, so that any text can stand as a ShortText.
+  ShortText(std::string_view text) : bytes_(text.substr(0, kCapacity)) {}  // NOLINT
   ShortText(const char* text) : ShortText(std::string_view(text)) {}        // NOLINT
   ShortText(const std::string& text) : ShortText(std::string_view(text)) {}  // NOLINT
 

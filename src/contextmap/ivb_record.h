@@ -12,7 +12,8 @@ struct IvbRecord {
 
   static IvbRecord Decode(const std::array<unsigned char, kSize>& bytes) {
     auto word = [&bytes](std::size_t at) {
-      return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+      return static_cast<std::uint32_t>(bytes[at]) |
+             static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
              static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
              static_cast<std::uint32_t>(bytes[at + 3]) << 24;
     };

@@ -8,7 +8,9 @@ constexpr auto npos = std::string::npos;
 
 bool IsLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 
-char Upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
+char Upper(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
 
 // Removes "." and ".." segments from what follows the root prefix; ".." never climbs above it.
 std::string CleanRest(std::string rest, char separator) {

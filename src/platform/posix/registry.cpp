@@ -20,7 +20,9 @@ const char* RootName(RegistryRoot root) {
 
 std::string RegistryFilePath(RegistryRoot root) {
   std::string fileName = std::string(RootName(root)) + ".reg";
-  if (const char* folder = std::getenv("HLPMAP_REGISTRY")) return std::string(folder) + "/" + fileName;
+  if (const char* folder = std::getenv("HLPMAP_REGISTRY")) {
+    return std::string(folder) + "/" + fileName;
+  }
   if (root == RegistryRoot::kLocalMachine) return "/etc/hlpmap/" + fileName;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && *config != '\0') return std::string(config) + "/hlpmap/" + fileName;
