@@ -1,13 +1,15 @@
 // Starts up as hlpmap does, then faults on purpose: "access" reads through an invalid pointer,
 // "stack" recurses until the stack runs out.
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "driver/start_up.h"
 
 namespace {
 
-int* volatile invalidPointer = nullptr;
+// Not null, so that the undefined-behaviour checks of a sanitized build let the read reach the
+// processor, which faults on this unmapped page.
+volatile std::uintptr_t invalidAddress = 16;
 volatile bool keepGoing = true;
 
 int Recurse(int depth) {
@@ -19,7 +21,7 @@ int Recurse(int depth) {
 int Probe(int argc, char** argv) {
   std::vector<std::string> arguments = StartUp(argc, argv, reinterpret_cast<const void*>(&Probe));
   std::string what = arguments.empty() ? "" : arguments.front();
-  if (what == "access") return *invalidPointer;
+  if (what == "access") return *reinterpret_cast<int*>(invalidAddress);
   if (what == "stack") return Recurse(0);
   return 1;
 }

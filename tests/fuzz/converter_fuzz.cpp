@@ -1,0 +1,127 @@
+// Feeds any "#IVB" and "#STRINGS" bytes to the converter, in a folder of its own, and holds
+// "MAP.H" against a plain in-memory reading of the same bytes: one line per whole record, each
+// "#define NAME<TAB>NUMBER" with a name of at most 254 bytes, in the order of the records.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/errors.h"
+#include "contextmap/converter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 4;
+constexpr std::size_t kRecordSize = 8;
+constexpr std::size_t kBufferSize = 256;
+constexpr std::uint16_t kReadPastEnd = 100;
+constexpr std::uint16_t kNegativeSeek = 131;
+
+struct Expectation {
+  std::string map;         // every line the records give, up to a failing one
+  std::uint16_t error = 0;  // the I/O error the run must end with, or 0
+};
+
+std::uint32_t Field(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  }
+  return value;
+}
+
+Expectation Expect(const std::string& ivb, const std::string& strings) {
+  if (ivb.size() < kHeaderSize) return {"", kReadPastEnd};
+  Expectation expected;
+  for (std::size_t at = kHeaderSize; at + kRecordSize <= ivb.size(); at += kRecordSize) {
+    std::uint32_t contextNumber = Field(ivb, at);
+    std::uint32_t nameOffset = Field(ivb, at + 4);
+    if (nameOffset == 0) {
+      expected.error = kNegativeSeek;
+      return expected;
+    }
+    std::string name;
+    if (nameOffset < strings.size()) {
+      name = strings.substr(nameOffset, 254);
+      name = name.substr(0, name.find('\0'));
+    }
+    expected.map += "#define " + name + "\t" + std::to_string(contextNumber) + "\r\n";
+  }
+  return expected;
+}
+
+void Put(const char* name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string Get(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Require(bool holds) {
+  if (!holds) std::abort();
+}
+
+fs::path& Folder() {
+  static fs::path folder;
+  return folder;
+}
+
+void RemoveFolder() {
+  std::error_code ignored;
+  fs::remove_all(Folder(), ignored);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  PrepareErrors();
+  Folder() = fs::temp_directory_path() / ("hlpmap-fuzz-" + std::to_string(getpid()));
+  fs::create_directories(Folder());
+  fs::current_path(Folder());
+  std::atexit(RemoveFolder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  std::string ivb = provider.ConsumeRandomLengthString();
+  std::string strings = provider.ConsumeRemainingBytesAsString();
+  Put("#IVB", ivb);
+  Put("#STRINGS", strings);
+  fs::remove("MAP.H");
+
+  Expectation expected = Expect(ivb, strings);
+  bool failed = false;
+  try {
+    ConvertContextMap();
+  } catch (const RaisedError& raised) {
+    // The error must be the one of the expected number, with its class and message.
+    failed = true;
+    Require(expected.error != 0 && raised.error != nullptr);
+    auto wanted = ErrorFromNumber(expected.error);
+    Require(raised.error->ClassName() == wanted->ClassName());
+    Require(raised.error->Message() == wanted->Message());
+  }
+  Require(failed == (expected.error != 0));
+
+  std::string map = Get("MAP.H");
+  if (!failed) {
+    Require(map == expected.map);
+    Require(!fs::exists("#IVB") && !fs::exists("#STRINGS"));
+  } else {
+    // Only whole buffers reach the file before the failure; the last one is lost.
+    std::size_t handedOver = expected.map.empty() ? 0 : (expected.map.size() - 1) / kBufferSize;
+    Require(map == expected.map.substr(0, handedOver * kBufferSize));
+    Require(Get("#IVB") == ivb && Get("#STRINGS") == strings);
+  }
+  return 0;
+}
