@@ -1,0 +1,111 @@
+"""The tool as it is installed: `cmake --install` into a temporary root, the .deb with its
+registration of 7-Zip, and the Windows .zip."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+from harness import BUILD, ENV, USAGE, WINDOWS, command, lines
+from test_real_help import CHMCMD, CONTEXTS, EXAMPLE, SYSTEM_7Z, compile_help
+
+MAN_PAGE = "share/man/man1/hlpmap.1"
+
+
+def make_package(generator, into):
+    """Runs CPack on the build tree; returns the one package it made."""
+    subprocess.run(["cpack", "-G", generator, "--config", BUILD / "CPackConfig.cmake", "-B", into],
+                   check=True, stdout=subprocess.DEVNULL)
+    made = [p for p in Path(into).iterdir() if p.suffix in (".deb", ".zip")]
+    assert len(made) == 1, made
+    return made[0]
+
+
+def files_under(root):
+    return sorted(str(p.relative_to(root)) for p in Path(root).rglob("*") if not p.is_dir())
+
+
+class Installing(unittest.TestCase):
+    def setUp(self):
+        self.root = Path(tempfile.mkdtemp(prefix="hlpmap-install-"))
+        self.addCleanup(shutil.rmtree, self.root)
+
+    def map_sample(self, tool, registry):
+        """Runs an installed tool on the compiled sample with these registry files; returns the
+        names and numbers of MAP.H."""
+        work = self.root / "work"
+        shutil.copytree(EXAMPLE, work)
+        compile_help(work, "sample.hhp")
+        result = subprocess.run([tool, "sample.chm"], cwd=work, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL,
+                                env=dict(os.environ, HLPMAP_REGISTRY=str(registry)), check=False)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertTrue(result.stdout.endswith(lines("Exiting program.")))
+        names = {}
+        for line in (work / "MAP.H").read_bytes().split(b"\r\n")[:-1]:
+            name, number = line.removeprefix(b"#define ").split(b"\t")
+            names[Path(name.decode()).name] = int(number)
+        return names
+
+    @unittest.skipIf(WINDOWS, "the native install")
+    def test_install_puts_the_tool_and_its_manual_page_in_place(self):
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", self.root], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.assertEqual(files_under(self.root),
+                         ["bin/hlpmap", "share/doc/hlpmap/README.md",
+                          "share/doc/hlpmap/copyright", MAN_PAGE])
+        self.assertTrue(os.access(self.root / "bin/hlpmap", os.X_OK))
+
+        page = subprocess.run(["man", "--warnings", "-l", self.root / MAN_PAGE],
+                              env=dict(os.environ, MANWIDTH="80"), capture_output=True,
+                              check=True)
+        self.assertEqual(page.stderr, b"")
+        for heading in (b"SYNOPSIS", b"EXIT STATUS", b"FILES", b"EXAMPLE"):
+            self.assertIn(heading, page.stdout)
+
+    @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z, chmcmd")
+    def test_the_deb_registers_7zip_for_everyone(self):
+        deb = make_package("DEB", self.root / "package")
+        depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True,
+                                 check=True).stdout.decode()
+        self.assertIn("p7zip-full", depends.split(", "))
+
+        unpacked = self.root / "unpacked"
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        self.assertEqual(files_under(unpacked),
+                         ["etc/hlpmap/HKEY_LOCAL_MACHINE.reg", "usr/bin/hlpmap",
+                          "usr/lib/hlpmap/7-Zip/7z.exe", "usr/share/doc/hlpmap/README.md",
+                          "usr/share/doc/hlpmap/copyright", "usr/share/man/man1/hlpmap.1"])
+        self.assertEqual(os.readlink(unpacked / "usr/lib/hlpmap/7-Zip/7z.exe"), "/usr/bin/7z")
+        registration = (unpacked / "etc/hlpmap/HKEY_LOCAL_MACHINE.reg").read_text()
+        self.assertTrue(registration.startswith("REGEDIT4\n"))
+        self.assertIn('[HKEY_LOCAL_MACHINE\\Software\\7-Zip]\n"Path"="/usr/lib/hlpmap/7-Zip/"\n',
+                      registration)
+
+        # The package's registration, moved onto the unpacked root; its link leads to /usr/bin/7z.
+        registry = self.root / "registry"
+        registry.mkdir()
+        (registry / "HKEY_LOCAL_MACHINE.reg").write_text(
+            registration.replace('"/usr/lib/', f'"{unpacked}/usr/lib/'))
+        self.assertEqual(self.map_sample(unpacked / "usr/bin/hlpmap", registry), CONTEXTS)
+
+    @unittest.skipUnless(WINDOWS, "the Windows package")
+    def test_the_zip_holds_a_tool_that_runs(self):
+        package = make_package("ZIP", self.root / "package")
+        top = package.stem
+        with zipfile.ZipFile(package) as archive:
+            self.assertEqual(sorted(archive.namelist()),
+                             [f"{top}/LICENSE", f"{top}/README.md", f"{top}/hlpmap.exe"])
+            archive.extractall(self.root)
+        result = subprocess.run(command(self.root / top / "hlpmap.exe", []), cwd=self.root,
+                                env=ENV, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                check=False)
+        self.assertEqual(result.returncode, USAGE)
+        self.assertTrue(result.stdout.endswith(lines("Usage: hlpmap filename.chm")))
+
+
+if __name__ == "__main__":
+    unittest.main()
