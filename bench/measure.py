@@ -1,0 +1,238 @@
+"""Measures build/native/hlpmap and prints the results as one Markdown table.
+
+- Throughput and memory: the tool converts a made "#IVB" of 1,000,000 records with a 16 MiB
+  "#STRINGS"; 7-Zip is replaced by a program that does nothing, so the two files it finds are
+  the ones put there.
+- System calls: strace counts the calls on "#IVB", "#STRINGS" and "MAP.H" for 100,000 records.
+- End to end: `hlpmap big.chm` against `7z e -y big.chm #IVB #STRINGS` alone, on a help file of
+  20,000 contexts compiled by chmcmd and kept in build/bench between runs."""
+
+import os
+import platform
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+TOOL = ROOT / "build/native/hlpmap"
+WORK = ROOT / "build/bench"
+
+RECORDS = 1_000_000
+TRACED_RECORDS = 100_000
+SMALL_RECORDS = 10
+POOL_SIZE = 16 * 1024 * 1024
+CONTEXTS = 20_000
+THROUGHPUT_RUNS = 3
+END_TO_END_RUNS = 9
+MIB = 1024 * 1024
+MEMORY_BOUND = 1 * MIB
+RATIO_BOUND = 1.15
+HEADER = b"\0\0\0\0"
+
+
+def make_inputs():
+    """The name pool and the table of 1,000,000 records pointing all over it."""
+    inputs = WORK / "inputs"
+    if (inputs / "#IVB").exists() and (inputs / "#STRINGS").exists():
+        return inputs
+    inputs.mkdir(parents=True, exist_ok=True)
+    generator = random.Random(1)
+    pool = bytearray(b"\0")
+    starts = []
+    while len(pool) < POOL_SIZE:
+        starts.append(len(pool))
+        pool += b"IDH_%07d_" % len(starts) + b"X" * generator.randrange(40) + b"\0"
+    del pool[POOL_SIZE:]
+    table = bytearray(HEADER)
+    for number in range(RECORDS):
+        table += number.to_bytes(4, "little") + generator.choice(starts).to_bytes(4, "little")
+    (inputs / "#STRINGS").write_bytes(pool)
+    (inputs / "#IVB").write_bytes(table)
+    return inputs
+
+
+def make_big_help():
+    """A help project of 20,000 topics, each with its own context, compiled once."""
+    folder = WORK / "big-help"
+    chm = folder / "big.chm"
+    if chm.exists():
+        return chm
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    topics = [f"t{index:05d}.htm" for index in range(CONTEXTS)]
+    for index, topic in enumerate(topics):
+        (folder / topic).write_text(
+            f"<html><head><title>Topic {index}</title></head><body><p>{index}</p></body></html>\n")
+    project = ["[OPTIONS]", "Compiled file=big.chm", f"Default topic={topics[0]}",
+               "Title=hlpmap benchmark", "", "[FILES]", *topics, "", "[ALIAS]"]
+    project += [f"IDH_T{index:05d}={topic}" for index, topic in enumerate(topics)]
+    project += ["", "[MAP]"] + [f"#define IDH_T{index:05d} {100000 + index}"
+                                for index in range(CONTEXTS)]
+    (folder / "big.hhp").write_text("\n".join(project) + "\n")
+    print(f"Compiling a help file of {CONTEXTS:,} contexts with chmcmd (once)...", file=sys.stderr)
+    subprocess.run(["chmcmd", "big.hhp"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+    return chm
+
+
+def registry_for(program):
+    """A registry folder whose HKEY_LOCAL_MACHINE names a 7-Zip folder whose 7z.exe is a link to
+    the program."""
+    name = Path(program).name
+    seven_zip = WORK / f"7-Zip-{name}"
+    seven_zip.mkdir(parents=True, exist_ok=True)
+    (seven_zip / "7z.exe").unlink(missing_ok=True)
+    (seven_zip / "7z.exe").symlink_to(program)
+    registry = WORK / f"registry-{name}"
+    registry.mkdir(exist_ok=True)
+    (registry / "HKEY_LOCAL_MACHINE.reg").write_text(
+        f'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\7-Zip]\n"Path"="{seven_zip}/"\n')
+    return registry
+
+
+def run(arguments, folder, registry=None):
+    """Runs a program in the folder; returns its wall time in seconds."""
+    environment = dict(os.environ)
+    if registry:
+        environment["HLPMAP_REGISTRY"] = str(registry)
+    started = time.perf_counter()
+    result = subprocess.run([str(a) for a in arguments], cwd=folder, env=environment,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    elapsed = time.perf_counter() - started
+    if result.returncode != 0:
+        sys.exit(f"{arguments[0]} ended with {result.returncode} in {folder}")
+    return elapsed
+
+
+class Conversion:
+    """A folder where the tool converts a given number of records, with 7-Zip doing nothing."""
+
+    def __init__(self, inputs, registry):
+        self.inputs = inputs
+        self.registry = registry
+        self.folder = WORK / "conversion"
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.folder.mkdir()
+        (self.folder / "table.chm").write_bytes(b"")
+
+    def prepare(self, records):
+        (self.folder / "MAP.H").unlink(missing_ok=True)
+        (self.folder / "#STRINGS").unlink(missing_ok=True)
+        os.link(self.inputs / "#STRINGS", self.folder / "#STRINGS")
+        with open(self.inputs / "#IVB", "rb") as table:
+            (self.folder / "#IVB").write_bytes(table.read(len(HEADER) + 8 * records))
+
+    def run(self, records, prefix=()):
+        self.prepare(records)
+        elapsed = run([*prefix, TOOL, "table.chm"], self.folder, self.registry)
+        lines = (self.folder / "MAP.H").read_bytes().count(b"\r\n")
+        if lines != records:
+            sys.exit(f"MAP.H has {lines} lines for {records} records")
+        return elapsed
+
+    def peak_memory(self, records):
+        """The tool's peak resident memory in bytes, as GNU time reports it: measured from a
+        small parent, so that nothing of this script's own memory counts."""
+        report = WORK / "time.txt"
+        self.run(records, ["/usr/bin/time", "-f", "%M", "-o", report])
+        kib = int(report.read_text().split()[-1])
+        report.unlink()
+        return kib * 1024
+
+    def count_calls(self, records):
+        """System calls on each of the three files, from a trace of the whole run."""
+        trace = WORK / "trace.txt"
+        self.run(records, ["strace", "-f", "-y", "-s", "0", "-e", "trace=read,lseek,write",
+                           "-o", trace])
+        calls = {}
+        pattern = re.compile(r"(read|lseek|write)\(\d+<[^>]*/(#IVB|#STRINGS|MAP\.H)>")
+        with open(trace, errors="replace") as lines:
+            for line in lines:
+                found = pattern.search(line)
+                if found:
+                    calls[found.groups()] = calls.get(found.groups(), 0) + 1
+        trace.unlink()
+        return calls, (self.folder / "MAP.H").stat().st_size
+
+
+def end_to_end(chm, registry):
+    """Median wall times of the tool on the help file and of 7-Zip's extraction alone."""
+    folder = WORK / "end-to-end"
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir()
+    shutil.copy(chm, folder / "big.chm")
+    tool, extraction = [], []
+    for _ in range(END_TO_END_RUNS):
+        extraction.append(run(["7z", "e", "-y", "big.chm", "#IVB", "#STRINGS"], folder))
+        for name in ("#IVB", "#STRINGS"):
+            (folder / name).unlink()
+        tool.append(run([TOOL, "big.chm"], folder, registry))
+        if (folder / "MAP.H").read_bytes().count(b"\r\n") != CONTEXTS:
+            sys.exit("MAP.H of big.chm does not have a line per context")
+    return statistics.median(tool), statistics.median(extraction)
+
+
+def machine():
+    model = "unknown processor"
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            model = line.split(":", 1)[1].strip()
+            break
+    return f"{model}, {os.cpu_count()} cores, {platform.system()} {platform.release()}"
+
+
+def yes(holds):
+    return "yes" if holds else "**no**"
+
+
+def main():
+    inputs = make_inputs()
+    chm = make_big_help()
+    conversion = Conversion(inputs, registry_for(shutil.which("true")))
+
+    seconds = statistics.median(conversion.run(RECORDS) for _ in range(THROUGHPUT_RUNS))
+    small_memory = conversion.peak_memory(SMALL_RECORDS)
+    large_memory = conversion.peak_memory(RECORDS)
+    calls, map_size = conversion.count_calls(TRACED_RECORDS)
+    per_record = {key: count / TRACED_RECORDS for key, count in calls.items()}
+    # A read that meets the end of the file takes one more call to see it: a few in 100,000.
+    strings_calls = round(per_record.get(("lseek", "#STRINGS"), 0) +
+                          per_record.get(("read", "#STRINGS"), 0), 2)
+    writes_per_block = calls.get(("write", "MAP.H"), 0) / (map_size / 256)
+    tool, extraction = end_to_end(chm, registry_for(shutil.which("7z")))
+    ratio = tool / extraction
+
+    rows = [
+        ("converter throughput, 1,000,000 records", f"{RECORDS / seconds:,.0f} records/s", "",
+         ""),
+        ("peak resident memory, 10 records", f"{small_memory / MIB:.2f} MiB", "", ""),
+        ("peak resident memory, 1,000,000 records", f"{large_memory / MIB:.2f} MiB",
+         "within 1 MiB of 10 records", yes(abs(large_memory - small_memory) <= MEMORY_BOUND)),
+        ("#STRINGS positionings + reads per record",
+         f"{per_record.get(('lseek', '#STRINGS'), 0):.2f} + "
+         f"{per_record.get(('read', '#STRINGS'), 0):.2f}", "at most 2", yes(strings_calls <= 2)),
+        ("#IVB reads per record", f"{per_record.get(('read', '#IVB'), 0):.2f}",
+         "one 8-byte read per record", yes(per_record.get(("read", "#IVB"), 0) < 1.01)),
+        ("MAP.H writes per 256 bytes", f"{writes_per_block:.2f}", "at most 1 (and one more)",
+         yes(calls.get(("write", "MAP.H"), 0) <= map_size // 256 + 1)),
+        (f"`hlpmap big.chm`, {CONTEXTS:,} contexts, median of {END_TO_END_RUNS}",
+         f"{tool * 1000:.1f} ms", "", ""),
+        (f"`7z e -y big.chm #IVB #STRINGS`, median of {END_TO_END_RUNS}",
+         f"{extraction * 1000:.1f} ms", "", ""),
+        ("end to end against 7-Zip alone", f"{ratio:.2f}", f"at most {RATIO_BOUND}",
+         yes(ratio <= RATIO_BOUND)),
+    ]
+    print(f"hlpmap benchmark, {time.strftime('%Y-%m-%d')}, {machine()}")
+    print()
+    print("| measure | value | bound | holds |")
+    print("|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+if __name__ == "__main__":
+    main()
