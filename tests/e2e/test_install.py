@@ -50,7 +50,7 @@ class Installing(unittest.TestCase):
             names[Path(name.decode()).name] = int(number)
         return names
 
-    @unittest.skipIf(WINDOWS, "the native install")
+    @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z, chmcmd")
     def test_install_puts_the_tool_and_its_manual_page_in_place(self):
         subprocess.run(["cmake", "--install", BUILD, "--prefix", self.root], check=True,
                        stdout=subprocess.DEVNULL)
@@ -65,6 +65,16 @@ class Installing(unittest.TestCase):
         self.assertEqual(page.stderr, b"")
         for heading in (b"SYNOPSIS", b"EXIT STATUS", b"FILES", b"EXAMPLE"):
             self.assertIn(heading, page.stdout)
+
+        # Registered by hand for the user, as the README shows.
+        seven_zip = self.root / "7-Zip"
+        seven_zip.mkdir()
+        (seven_zip / "7z.exe").symlink_to(SYSTEM_7Z)
+        registry = self.root / "registry"
+        registry.mkdir()
+        (registry / "HKEY_CURRENT_USER.reg").write_text(
+            f'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n"Path"="{seven_zip}"\n')
+        self.assertEqual(self.map_sample(self.root / "bin/hlpmap", registry), CONTEXTS)
 
     @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z, chmcmd")
     def test_the_deb_registers_7zip_for_everyone(self):

@@ -26,7 +26,7 @@ constexpr std::uint16_t kNegativeSeek = 131;
 
 struct Expectation {
   std::string map;         // every line the records give, up to a failing one
-  std::uint16_t error = 0;  // the I/O error the run must end with, or 0
+  std::uint16_t error = 0;  // the number of the error the run must end with, or 0
 };
 
 std::uint32_t Field(const std::string& bytes, std::size_t at) {
