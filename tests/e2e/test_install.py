@@ -17,8 +17,9 @@ MAN_PAGE = "share/man/man1/hlpmap.1"
 
 def make_package(generator, into):
     """Runs CPack on the build tree; returns the one package it made."""
-    subprocess.run(["cpack", "-G", generator, "--config", BUILD / "CPackConfig.cmake", "-B", into],
-                   check=True, stdout=subprocess.DEVNULL)
+    made = subprocess.run(["cpack", "-G", generator, "--config", BUILD / "CPackConfig.cmake",
+                           "-B", into], capture_output=True, check=False)
+    assert made.returncode == 0, made.stdout + made.stderr
     made = [p for p in Path(into).iterdir() if p.suffix in (".deb", ".zip")]
     assert len(made) == 1, made
     return made[0]
