@@ -85,6 +85,25 @@ TEST(RegistryFile, DeletesKeysAndValues) {
   EXPECT_TRUE(keys.contains("hkey_current_user\\software\\7-zipother"));
 }
 
+// Found by fuzzing: a sibling whose name goes on with a byte that sorts before the backslash
+// ("Software (old)", or a control byte) lies between a key and its subkeys, and once stopped
+// the deletion there.
+TEST(RegistryFile, DeletesEverySubkeyWhateverItsSiblingsAreCalled) {
+  RegistryKeys keys = Parse(
+      "REGEDIT4\n"
+      "[HKEY_CURRENT_USER\\Software\\7-Zip]\n\"Path\"=\"/opt/7-Zip\"\n"
+      "[HKEY_CURRENT_USER\\Software (old)]\n"
+      "[-HKEY_CURRENT_USER\\Software]\n");
+  EXPECT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(keys.contains("hkey_current_user\\software (old)"));
+
+  const std::string found =
+      "REGEDIT4\r\n[HKEY_CURRENT_USER\\]\n[-HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\x1F]";
+  RegistryKeys twice = Parse(found);
+  ApplyRegistryFile(found, twice);
+  EXPECT_EQ(twice, Parse(found));
+}
+
 TEST(RegistryFile, ReadsUtf16WithAByteOrderMark) {
   const std::string text =
       "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\Software\\7-Zip]\r\n"

@@ -141,9 +141,12 @@ std::optional<RegistryValue> ParseData(std::string_view data) {
   return RegistryValue{type, *bytes};
 }
 
+// The key and every key below it. Those below sort together, but not next to the key itself: a
+// sibling such as "KEY (old)" comes between them.
 void DeleteKey(RegistryKeys& keys, const std::string& path) {
-  for (auto key = keys.lower_bound(path); key != keys.end();) {
-    if (key->first != path && !key->first.starts_with(path + "\\")) break;
+  keys.erase(path);
+  const std::string below = path + "\\";
+  for (auto key = keys.lower_bound(below); key != keys.end() && key->first.starts_with(below);) {
     key = keys.erase(key);
   }
 }
