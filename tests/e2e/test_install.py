@@ -9,8 +9,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import BUILD, ENV, USAGE, WINDOWS, command, lines
-from test_real_help import CHMCMD, CONTEXTS, EXAMPLE, SYSTEM_7Z, compile_help
+from harness import BUILD, ENV, REGISTRY, USAGE, WINDOWS, command, lines, text_value
+from test_real_help import CHMCMD, CONTEXTS, EXAMPLE, SYSTEM_7Z, compile_help, topic_numbers
 
 MAN_PAGE = "share/man/man1/hlpmap.1"
 
@@ -35,8 +35,8 @@ class Installing(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.root)
 
     def map_sample(self, tool, registry):
-        """Runs an installed tool on the compiled sample with these registry files; returns the
-        names and numbers of MAP.H."""
+        """Runs an installed tool on the compiled sample with the registry files in the folder;
+        returns the number of each topic in MAP.H."""
         work = self.root / "work"
         shutil.copytree(EXAMPLE, work)
         compile_help(work, "sample.hhp")
@@ -45,11 +45,7 @@ class Installing(unittest.TestCase):
                                 env=dict(os.environ, HLPMAP_REGISTRY=str(registry)), check=False)
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertTrue(result.stdout.endswith(lines("Exiting program.")))
-        names = {}
-        for line in (work / "MAP.H").read_bytes().split(b"\r\n")[:-1]:
-            name, number = line.removeprefix(b"#define ").split(b"\t")
-            names[Path(name.decode()).name] = int(number)
-        return names
+        return topic_numbers((work / "MAP.H").read_bytes())
 
     @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z, chmcmd")
     def test_install_puts_the_tool_and_its_manual_page_in_place(self):
@@ -71,11 +67,8 @@ class Installing(unittest.TestCase):
         seven_zip = self.root / "7-Zip"
         seven_zip.mkdir()
         (seven_zip / "7z.exe").symlink_to(SYSTEM_7Z)
-        registry = self.root / "registry"
-        registry.mkdir()
-        (registry / "HKEY_CURRENT_USER.reg").write_text(
-            f'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n"Path"="{seven_zip}"\n')
-        self.assertEqual(self.map_sample(self.root / "bin/hlpmap", registry), CONTEXTS)
+        REGISTRY.set(hkcu=[text_value("Path", str(seven_zip))])
+        self.assertEqual(self.map_sample(self.root / "bin/hlpmap", REGISTRY.folder), CONTEXTS)
 
     @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z, chmcmd")
     def test_the_deb_registers_7zip_for_everyone(self):

@@ -20,6 +20,16 @@ def compile_help(folder, project):
                    stderr=subprocess.DEVNULL)
 
 
+def topic_numbers(written):
+    """The number of each topic file in a MAP.H of a chmcmd-built help file, whose names are the
+    topics' paths."""
+    numbers = {}
+    for line in written.split(b"\r\n")[:-1]:
+        name, number = line.removeprefix(b"#define ").split(b"\t")
+        numbers[Path(name.decode()).name] = int(number)
+    return numbers
+
+
 def decode_map(ivb, strings):
     """The context map as an independent reading of the two files gives it."""
     result = b""
@@ -64,11 +74,7 @@ class RealHelpFiles(unittest.TestCase):
                                               "Exiting program.")), output)
         written = self.folder.get("MAP.H")
         self.assertEqual(written, expected)
-        names = {}
-        for line in written.split(b"\r\n")[:-1]:
-            name, number = line.removeprefix(b"#define ").split(b"\t")
-            names[Path(name.decode()).name] = int(number)
-        self.assertEqual(names, CONTEXTS)
+        self.assertEqual(topic_numbers(written), CONTEXTS)
         self.assertFalse(self.folder.exists("#IVB") or self.folder.exists("#STRINGS"))
 
     def test_files_that_hold_no_context_map(self):
