@@ -128,3 +128,27 @@ TEST(RegistryFile, ReadsUtf16WithAByteOrderMark) {
   EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip").at("path").data,
             Data(std::string_view("/opt/7-Zip \xC3\xA9\xF0\x9F\x98\x80\0", 18)));
 }
+
+// Windows' registry editor writes an expandable "Path" as hex(2) UTF-16LE in version 5 files.
+TEST(RegistryFile, TextInHexIsUtf16InVersion5FilesAndBytesInRegedit4Files) {
+  const std::string data = "hex(2):2f,00,e9,00,3d,d8,00,de,00,00";
+  const std::string key = "[HKEY_CURRENT_USER\\Software\\7-Zip]\n";
+  struct Case {
+    std::string_view header;
+    std::string_view type;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Windows Registry Editor Version 5.00", "hex(2)", Data("/\xC3\xA9\xF0\x9F\x98\x80") + '\0'},
+      {"Windows Registry Editor Version 5.00", "hex(1)", Data("/\xC3\xA9\xF0\x9F\x98\x80") + '\0'},
+      {"Windows Registry Editor Version 5.00", "hex(3)",
+       Data(std::string_view("/\0\xE9\0\x3D\xD8\0\xDE\0\0", 10))},
+      {"REGEDIT4", "hex(2)", Data(std::string_view("/\0\xE9\0\x3D\xD8\0\xDE\0\0", 10))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.header) + " " + std::string(c.type));
+    RegistryKeys keys = Parse(std::string(c.header) + "\n" + key + "\"Path\"=" +
+                              std::string(c.type) + data.substr(data.find(':')) + "\n");
+    EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip").at("path").data, c.expected);
+  }
+}

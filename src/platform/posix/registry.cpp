@@ -20,7 +20,9 @@ const char* RootName(RegistryRoot root) {
 
 std::string RegistryFilePath(RegistryRoot root) {
   std::string fileName = std::string(RootName(root)) + ".reg";
-  if (const char* folder = std::getenv("HLPMAP_REGISTRY")) {
+  // Set but empty counts as unset, as with XDG_CONFIG_HOME.
+  const char* folder = std::getenv("HLPMAP_REGISTRY");
+  if (folder != nullptr && *folder != '\0') {
     return std::string(folder) + "/" + fileName;
   }
   if (root == RegistryRoot::kLocalMachine) return "/etc/hlpmap/" + fileName;

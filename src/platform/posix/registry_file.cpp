@@ -109,7 +109,11 @@ std::optional<std::string> ParseHexBytes(std::string_view list) {
   return bytes;
 }
 
-std::optional<RegistryValue> ParseData(std::string_view data) {
+// Version 5 files, which Windows' registry editor writes in UTF-16, keep hex(1) and hex(2) text
+// in UTF-16LE too; REGEDIT4 files keep the bytes given.
+enum class FileVersion { kRegedit4, kVersion5 };
+
+std::optional<RegistryValue> ParseData(std::string_view data, FileVersion version) {
   if (data.starts_with('"')) {
     std::optional<std::string> text = TakeQuoted(data);
     if (!text || !TrimLeft(data).empty()) return std::nullopt;
@@ -138,6 +142,9 @@ std::optional<RegistryValue> ParseData(std::string_view data) {
   }
   std::optional<std::string> bytes = ParseHexBytes(data);
   if (!bytes) return std::nullopt;
+  if (version == FileVersion::kVersion5 && (type == kRegSz || type == kRegExpandSz)) {
+    return RegistryValue{type, Utf8FromUtf16(*bytes)};
+  }
   return RegistryValue{type, *bytes};
 }
 
@@ -170,8 +177,13 @@ void ApplyRegistryFile(std::string_view text, RegistryKeys& keys) {
     text.remove_prefix(3);
   }
   std::vector<std::string_view> lines = SplitLines(text);
-  if (lines.empty() ||
-      (lines[0] != "REGEDIT4" && lines[0] != "Windows Registry Editor Version 5.00")) {
+  if (lines.empty()) return;
+  FileVersion version;
+  if (lines[0] == "REGEDIT4") {
+    version = FileVersion::kRegedit4;
+  } else if (lines[0] == "Windows Registry Editor Version 5.00") {
+    version = FileVersion::kVersion5;
+  } else {
     return;
   }
 
@@ -214,7 +226,7 @@ void ApplyRegistryFile(std::string_view text, RegistryKeys& keys) {
     rest = TrimLeft(rest.substr(1));
     if (rest == "-") {
       current->erase(LowerCase(name));
-    } else if (std::optional<RegistryValue> value = ParseData(rest)) {
+    } else if (std::optional<RegistryValue> value = ParseData(rest, version)) {
       (*current)[LowerCase(name)] = *value;
     }
   }
