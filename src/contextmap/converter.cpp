@@ -1,7 +1,6 @@
 #include "contextmap/converter.h"
 
 #include <array>
-#include <string>
 #include <string_view>
 
 #include "common/console_log.h"
@@ -16,74 +15,83 @@ namespace {
 constexpr const char* kMapName = "MAP.H";
 constexpr std::string_view kStartLine = "execute main code...";
 constexpr std::string_view kDoneLine = "all done! cleanup...";
+constexpr std::string_view kDefine = "#define ";
+constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kIvbHeaderSize = 4;
 // One byte before the name, then at most 254 bytes of it.
 constexpr std::size_t kNameReadSize = 255;
 
-void Checked(platform::SystemError result) {
-  SetIoErrorFromSystem(result);
-  CheckIo();
-}
-
-void ReadIvbHeader(platform::File& ivb) {
-  std::array<unsigned char, kIvbHeaderSize> header{};
-  std::size_t got = 0;
-  Checked(ivb.Read(header.data(), header.size(), got));
-  if (got < header.size()) SetIoError(kIoReadPastEnd);
-  CheckIo();
-}
-
-// False at the end of the records; a remainder of fewer than 8 bytes is no record.
-bool ReadIvbRecord(platform::File& ivb, IvbRecord& record) {
-  std::array<unsigned char, IvbRecord::kSize> bytes{};
-  std::size_t got = 0;
-  Checked(ivb.Read(bytes.data(), bytes.size(), got));
-  if (got < bytes.size()) return false;
-  record = IvbRecord::Decode(bytes);
-  return true;
-}
+struct ContextName {
+  std::array<char, kNameReadSize> bytes;
+  std::string_view text;
+};
 
 // The name whose first byte is at nameOffset: the byte before it is read along and dropped, so
 // an offset of 0 asks for position -1, which the file system refuses.
-std::string ReadContextName(platform::File& strings, std::uint32_t nameOffset) {
-  Checked(strings.Seek(static_cast<std::int64_t>(nameOffset) - 1));
-  std::array<char, kNameReadSize> bytes{};
+HLPMAP_ROUTINE void ReadContextName(platform::File& strings, std::uint32_t nameOffset,
+                                    ContextName& name) {
+  SetIoErrorFromSystem(strings.Seek(static_cast<std::int64_t>(nameOffset) - 1));
+  CheckIo();
   std::size_t got = 0;
-  Checked(strings.Read(bytes.data(), bytes.size(), got));
-  if (got <= 1) return {};
-  std::string_view name(bytes.data() + 1, got - 1);
-  return std::string(name.substr(0, name.find('\0')));
+  SetIoErrorFromSystem(strings.Read(name.bytes.data(), name.bytes.size(), got));
+  CheckIo();
+  name.text = got <= 1 ? std::string_view() : std::string_view(name.bytes.data() + 1, got - 1);
+  name.text = name.text.substr(0, name.text.find('\0'));
 }
 
-void WriteMapLine(TextChannel& map, std::string_view name, std::uint32_t contextNumber) {
-  map.Write("#define ");
+HLPMAP_ROUTINE void WriteMapLine(TextChannel& map, std::string_view name,
+                                 std::uint32_t contextNumber) {
+  std::array<char, 10> digits{};
+  std::size_t first = digits.size();
+  do {
+    digits[--first] = static_cast<char>('0' + contextNumber % 10);
+    contextNumber /= 10;
+  } while (contextNumber > 0);
+  map.Write(kDefine);
   map.Write(name);
   map.Write("\t");
-  map.Write(std::to_string(contextNumber));
-  map.Write("\r\n");
+  map.Write(std::string_view(digits.data() + first, digits.size() - first));
+  map.Write(kLineEnd);
   CheckIo();
 }
 
 }  // namespace
 
+// Every check of the step's own sequence is made here, not in a helper, so that an error raised
+// in it has no caller lines (the run registers this routine as part of its top-level sequence).
 void ConvertContextMap() {
   LogLine(kStartLine);
   platform::File ivb;
-  Checked(ivb.OpenExisting(kIvbFileName));
+  SetIoErrorFromSystem(ivb.OpenExisting(kIvbFileName));
+  CheckIo();
   platform::File strings;
-  Checked(strings.OpenExisting(kStringsFileName));
+  SetIoErrorFromSystem(strings.OpenExisting(kStringsFileName));
+  CheckIo();
   platform::File mapFile;
-  Checked(mapFile.CreateAlways(kMapName));
+  SetIoErrorFromSystem(mapFile.CreateAlways(kMapName));
+  CheckIo();
   TextChannel map([&mapFile](std::string_view bytes) {
     std::size_t written = 0;
     return mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&
            written == bytes.size();
   });
 
-  ReadIvbHeader(ivb);
-  IvbRecord record{};
-  while (ReadIvbRecord(ivb, record)) {
-    WriteMapLine(map, ReadContextName(strings, record.nameOffset), record.contextNumber);
+  std::array<unsigned char, kIvbHeaderSize> header{};
+  std::size_t got = 0;
+  SetIoErrorFromSystem(ivb.Read(header.data(), header.size(), got));
+  if (got < header.size()) SetIoError(kIoReadPastEnd);
+  CheckIo();
+
+  std::array<unsigned char, IvbRecord::kSize> recordBytes{};
+  ContextName name{};
+  while (true) {
+    SetIoErrorFromSystem(ivb.Read(recordBytes.data(), recordBytes.size(), got));
+    CheckIo();
+    // A remainder of fewer than 8 bytes is no record.
+    if (got < recordBytes.size()) break;
+    const IvbRecord record = IvbRecord::Decode(recordBytes);
+    ReadContextName(strings, record.nameOffset, name);
+    WriteMapLine(map, name.text, record.contextNumber);
   }
 
   LogLine(kDoneLine);

@@ -21,11 +21,14 @@ constexpr std::string_view kExitLine = "Exiting program.";
 
 int RunHlpmap(int argc, char** argv) {
   try {
+    // The converter's own steps belong to the run's top-level sequence, as the driver's do: an
+    // error raised in them has no caller lines. The steps' inner routines show as callers.
     const std::vector<std::string> arguments =
-        StartUp(argc, argv, reinterpret_cast<const void*>(&RunHlpmap));
+        StartUp(argc, argv, {reinterpret_cast<const void*>(&RunHlpmap),
+                             reinterpret_cast<const void*>(&ConvertContextMap)});
     const ShortText sevenZipDir = LocateSevenZip(platform::SystemRegistry());
     const ShortText chmArgument = CheckArguments(arguments);
-    const ShortText chmFullPath = RunExtraction(chmArgument, sevenZipDir);
+    const std::string chmFullPath = RunExtraction(chmArgument, sevenZipDir);
     ConvertContextMap();
     LogLine(kExitLine);
     ExitRun(0);

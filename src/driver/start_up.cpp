@@ -18,7 +18,8 @@ void HandleOutOfMemory() {
 
 }  // namespace
 
-std::vector<std::string> StartUp(int argc, char** argv, const void* topLevelRoutine) {
+std::vector<std::string> StartUp(int argc, char** argv,
+                                 std::initializer_list<const void*> topLevelRoutines) {
   platform::BindConsole();
   std::set_new_handler(HandleOutOfMemory);
 
@@ -28,7 +29,7 @@ std::vector<std::string> StartUp(int argc, char** argv, const void* topLevelRout
   if (!words.empty()) words.erase(words.begin());
 
   PrepareErrors();
-  platform::SetTopLevelRoutine(topLevelRoutine);
+  platform::SetTopLevelRoutines(topLevelRoutines);
   platform::InstallFaultHandler(ReportFault);
   return words;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 // Binds the console log to standard output, splits the command line, and sets up the fatal
-// error path, whose caller lists stop at `topLevelRoutine`. Returns the arguments: the words
-// after the program's own name.
-std::vector<std::string> StartUp(int argc, char** argv, const void* topLevelRoutine);
+// error path, whose caller lists stop at the routines of the run's top-level sequence. Returns
+// the arguments: the words after the program's own name.
+std::vector<std::string> StartUp(int argc, char** argv,
+                                 std::initializer_list<const void*> topLevelRoutines);

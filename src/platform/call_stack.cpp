@@ -3,12 +3,15 @@
 // first frame is CaptureCallers itself.
 #include <unwind.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
 
-CodeAddress topLevelRoutine = 0;
+std::vector<CodeAddress> topLevelRoutines;
 
 struct Walk {
   std::size_t skip;
@@ -23,11 +26,12 @@ _Unwind_Reason_Code VisitFrame(_Unwind_Context* context, void* data) {
     --walk.skip;
     return _URC_NO_REASON;
   }
-  bool inTopLevel =
-      static_cast<CodeAddress>(_Unwind_GetRegionStart(context)) == topLevelRoutine;
+  const auto regionStart = static_cast<CodeAddress>(_Unwind_GetRegionStart(context));
+  bool inTopLevel = std::find(topLevelRoutines.begin(), topLevelRoutines.end(), regionStart) !=
+                    topLevelRoutines.end();
 #ifdef _WIN32
   // The Windows unwinder reports the start of the routine of the frame before: the address
-  // listed last lies in the top-level routine.
+  // listed last lies in a top-level routine.
   if (inTopLevel && walk.count > 0) return _URC_END_OF_STACK;
   inTopLevel = false;
 #endif
@@ -38,8 +42,11 @@ _Unwind_Reason_Code VisitFrame(_Unwind_Context* context, void* data) {
 
 }  // namespace
 
-void SetTopLevelRoutine(const void* routine) {
-  topLevelRoutine = reinterpret_cast<CodeAddress>(routine);
+void SetTopLevelRoutines(std::initializer_list<const void*> routines) {
+  topLevelRoutines.clear();
+  for (const void* routine : routines) {
+    topLevelRoutines.push_back(reinterpret_cast<CodeAddress>(routine));
+  }
 }
 
 std::size_t CaptureCallers(std::size_t skip, CodeAddress* out, std::size_t capacity) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,14 +41,23 @@ bool WriteStandardOutput(std::string_view bytes);
 
 // ---- Code addresses for the fatal report ----
 
-// Remembers the routine that runs the whole sequence: caller lists stop there.
-void SetTopLevelRoutine(const void* routine);
+// Remembers the routines that make up the run's top-level sequence: caller lists stop at the
+// first address in one of them.
+void SetTopLevelRoutines(std::initializer_list<const void*> routines);
 
 // Return addresses of the active calls, innermost first: the first is the return address into
 // the caller of the routine that called CaptureCallers, or with `skip`, that many routines further
 // out. Stops after `capacity` entries or once an address in the top-level routine is listed.
 // Returns how many were stored.
 std::size_t CaptureCallers(std::size_t skip, CodeAddress* out, std::size_t capacity);
+
+// Keeps a routine a frame of its own, so that the fatal report lists it as a caller however the
+// compiler optimises.
+#if defined(_MSC_VER)
+#define HLPMAP_ROUTINE __declspec(noinline)
+#else
+#define HLPMAP_ROUTINE __attribute__((noinline))
+#endif
 
 // The address as an offset from where the program was loaded, so it can be looked up in the
 // executable (addr2line -e hlpmap 0xOFFSET).
@@ -132,11 +142,16 @@ Registry& SystemRegistry();
 
 // ---- Child processes ----
 
-// Starts a program, sharing the console, the environment and the working directory, and waits
-// for it to end without a time limit. Windows hands `commandLine` over whole; POSIX passes
-// `argumentVector`, the program's path first, without a shell. Returns the child's exit code,
-// or the system's error code when nothing could be started.
-std::uint32_t RunAndWait(const std::string& commandLine,
-                         const std::vector<std::string>& argumentVector);
+// A program to start, in both forms: Windows hands `commandLine` over whole; POSIX passes
+// `argumentVector`, the program's path first, without a shell. Each system takes the one it needs.
+struct ProcessInvocation {
+  std::string commandLine;
+  std::vector<std::string> argumentVector;
+};
+
+// Starts the program, sharing the console, the environment and the working directory, and waits
+// for it to end without a time limit. Returns the child's exit code, or the system's error code
+// when nothing could be started.
+std::uint32_t RunAndWait(const ProcessInvocation& invocation);
 
 }  // namespace platform

@@ -9,13 +9,30 @@
 
 namespace {
 
+constexpr std::string_view kParamFoundLine = "param1 found...";
+constexpr std::string_view kWorkDirLine = "Current work directory is ";
+constexpr std::string_view kExpandedArrow = " -> ";
+constexpr std::string_view kGoToLine = "i go to ";
+constexpr std::string_view kGoToLineEnd = " now...";
+constexpr std::string_view kCannotChangeLine = "FAIL: Cannot change work directory to ";
+constexpr std::string_view kCommandLineEcho = "i wiil execute this cmdline: ";
+constexpr std::string_view kNotFoundLine = "#IVB or #STRINGS files is not found...";
 constexpr std::int32_t kExtractionFailedStatus = -2;
+
+// "e": extract without the stored folders; "-y": replace files of the same names unasked.
+std::string ParameterText(std::string_view chmFullPath) {
+  return "e -y \"" + std::string(chmFullPath) + "\" " + kIvbFileName + " " + kStringsFileName;
+}
+
+ShortText ProgramText(const ShortText& sevenZipDir) {
+  return ShortText::Join({"\"", sevenZipDir, kSevenZipProgramName, "\""});
+}
 
 }  // namespace
 
-int ChangeWorkDir(const ShortText& folder) {
-  if (folder.Empty()) return 0;
-  std::string name(folder.View());
+int ChangeWorkDir(std::string_view folder) {
+  if (folder.empty()) return 0;
+  std::string name(folder);
   if (platform::NativePathStyle() == platform::PathStyle::kWindows) name = WithBackslashes(name);
   platform::SystemError result = platform::EnterDirectory(name.c_str());
   if (result == platform::kSuccess) return 0;
@@ -23,40 +40,40 @@ int ChangeWorkDir(const ShortText& folder) {
   return status != 0 ? status : 1;
 }
 
-std::string SevenZipCommandLine(const ShortText& programText, const ShortText& parameterText) {
-  ShortText programPart = programText.View().find('"') != std::string_view::npos
-                              ? programText
-                              : ShortText::Join({"\"", programText, "\""});
-  return std::string(programPart.View()) + "  " + std::string(parameterText.View());
+platform::ProcessInvocation SevenZipInvocation(const ShortText& sevenZipDir,
+                                               std::string_view chmFullPath) {
+  // The program text carries its own quotes, so it goes into the command line as it is.
+  const ShortText programPath = ShortText::Join({sevenZipDir, kSevenZipProgramName});
+  // "-spd": a POSIX name may hold "*", "?" or "[", which 7-Zip would otherwise take as a pattern
+  // and extract from every help file that it matches.
+  return {std::string(ProgramText(sevenZipDir).View()) + "  " + ParameterText(chmFullPath),
+          {std::string(programPath.View()), "e", "-y", "-spd", std::string(chmFullPath),
+           kIvbFileName, kStringsFileName}};
 }
 
-ShortText RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipDir) {
-  LogLine("param1 found...");
-  LogLine(ShortText::Join({"Current work directory is ", platform::CurrentDirectory()}));
-  const ShortText chmFullPath(ExpandFullPath(chmArgument));
-  LogLine(ShortText::Join({chmArgument, " -> ", chmFullPath}));
-  LogLine(ShortText::Join({"i go to ", chmFullPath, " now..."}));
+std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipDir) {
+  LogLine(kParamFoundLine);
+  LogLine(ShortText::Join({kWorkDirLine, platform::CurrentDirectory()}));
+  const std::string chmFullPath = ExpandFullPath(chmArgument);
+  LogLine(ShortText::Join({chmArgument, kExpandedArrow, chmFullPath}));
+  LogLine(ShortText::Join({kGoToLine, chmFullPath, kGoToLineEnd}));
 
-  const ShortText folder(FolderPart(chmFullPath, platform::NativePathStyle()));
+  const std::string folder = FolderPart(chmFullPath, platform::NativePathStyle());
   if (ChangeWorkDir(folder) != 0) {
-    LogLine("FAIL: Cannot change work directory to " + std::string(folder.View()));
+    // Written whole, unlike every other joined line: a folder name cut short would mislead.
+    LogLine(std::string(kCannotChangeLine) + folder);
   }
 
-  const ShortText programText =
-      ShortText::Join({"\"", sevenZipDir, kSevenZipProgramName, "\""});
-  const ShortText parameterText =
-      ShortText::Join({"e -y \"", chmFullPath, "\" ", kIvbFileName, " ", kStringsFileName});
-  LogText(ShortText::Join({"i wiil execute this cmdline: ", programText}));
-  LogLine(parameterText);
+  // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,
+  // although the command line itself has two blanks there.
+  LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
+  LogLine(ShortText(ParameterText(chmFullPath)));
 
   // Neither a failed start nor the exit code matters: the two files tell whether 7-Zip worked.
-  const ShortText programPath = ShortText::Join({sevenZipDir, kSevenZipProgramName});
-  platform::RunAndWait(SevenZipCommandLine(programText, parameterText),
-                       {std::string(programPath.View()), "e", "-y", std::string(chmFullPath.View()),
-                        kIvbFileName, kStringsFileName});
+  platform::RunAndWait(SevenZipInvocation(sevenZipDir, chmFullPath));
 
   if (FilePresent(kIvbFileName) && FilePresent(kStringsFileName)) return chmFullPath;
-  LogLine("#IVB or #STRINGS files is not found...");
+  LogLine(kNotFoundLine);
   RemoveFile(kIvbFileName);
   RemoveFile(kStringsFileName);
   ExitRun(kExtractionFailedStatus);

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/short_text.h"
+#include "platform/platform.h"
 
 // Expands the CHM argument to chmFullPath, enters its folder, runs 7-Zip there to extract
 // "#IVB" and "#STRINGS", and returns chmFullPath once both are present. Otherwise it logs so,
-// removes whichever of the two exists and ends the run with -2.
-ShortText RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipDir);
+// removes whichever of the two exists and ends the run with -2. The path, its folder and what
+// 7-Zip is given are whole however long they are; only the log lines are cut at 255 bytes.
+std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipDir);
 
 // Makes the folder the working directory: 0, or non-zero when it could not be entered. An
 // empty folder changes nothing. Never raises.
-int ChangeWorkDir(const ShortText& folder);
+int ChangeWorkDir(std::string_view folder);
 
-// The Windows command line for a program text and a parameter text: the program text, quoted
-// unless it holds a double quote already, two blanks, and the parameter text.
-std::string SevenZipCommandLine(const ShortText& programText, const ShortText& parameterText);
+// How 7-Zip is started to extract the two files from the help file, in both forms: the Windows
+// command line (the program text, two blanks, the parameter text) and the POSIX argument vector.
+platform::ProcessInvocation SevenZipInvocation(const ShortText& sevenZipDir,
+                                               std::string_view chmFullPath);

@@ -110,6 +110,13 @@ class Registry:
                                   "".join(v + "\r\n" for v in values)).encode("utf-8"))
 
 
+    def put_file(self, root, data):
+        """Replaces one root's registry file with these bytes (native tool only)."""
+        assert not WINDOWS
+        (self.folder / f"{root}.reg").write_bytes(data)
+        self.state = None
+
+
 class SevenZip:
     """The stand-in 7z.exe, in a folder with a blank in its name."""
 

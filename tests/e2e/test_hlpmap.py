@@ -6,8 +6,8 @@ import subprocess
 import unittest
 
 from harness import (EXE, EXTRACTION_FAILED, FATAL, HEADER, REGISTRY, SEPARATOR, SEVEN_ZIP,
-                     TOOLS, USAGE, WINDOWS, Folder, lines, native_path, record, run_program,
-                     text_value)
+                     TOOL, TOOLS, USAGE, WINDOWS, Folder, lines, native_path, record,
+                     run_program, text_value)
 
 CONVERTED = lines("execute main code...", "all done! cleanup...", "Exiting program.")
 USAGE_LOG = lines("Usage: hlpmap filename.chm")
@@ -60,16 +60,20 @@ class ToolTest(unittest.TestCase):
         start = native_path(self.folder.path)
         return LOCATED + extraction_log(argument, start, start + SEPARATOR + argument)
 
-    def assert_fatal(self, output, class_and_message, before=b""):
-        """The fatal report after the given log lines: its line forms, not its caller count."""
+    def assert_fatal(self, output, class_and_message, callers, before=b""):
+        """The fatal report after the given log lines, with exactly `callers` caller lines;
+        returns the caller addresses, innermost first."""
         self.assertTrue(output.startswith(before), output)
         report = output[len(before):].decode("latin-1")
         match = re.fullmatch(r"An unhandled exception occurred at \$([0-9A-F]{8}) :\r\n"
                              + re.escape(class_and_message) + r"\r\n"
                              r"  \$\1\r\n"
-                             r"((?:  \$[0-9A-F]{8}\r\n){0,16})"
+                             r"((?:  \$[0-9A-F]{8}\r\n)*)"
                              r"\r\n", report)
         self.assertIsNotNone(match, report)
+        found = re.findall(r"  \$([0-9A-F]{8})\r\n", match.group(2))
+        self.assertEqual(len(found), callers, report)
+        return [int(address, 16) for address in found]
 
 
 class Conversion(ToolTest):
@@ -135,16 +139,29 @@ class CommandLine(ToolTest):
                 self.assertEqual(self.folder.names(), ["app.chm", "b.chm", "folder.chm"])
 
 
+def routine_at(offset):
+    """The routine of the native tool whose code holds the report offset."""
+    found = subprocess.run(["addr2line", "-f", "-C", "-e", str(TOOL), hex(offset)],
+                           capture_output=True, text=True, check=True)
+    return found.stdout.splitlines()[0]
+
+
 class FatalErrors(ToolTest):
-    def fail(self, class_and_message, ivb, strings, arrange=lambda folder: None):
+    """An error raised in the run's own sequence, the converter's steps among them, has no caller
+    lines; one raised in a routine lists the routines it passed through."""
+
+    def fails_with(self, class_and_message, callers, ivb, strings,
+                   arrange=lambda folder: None):
+        """Returns the caller addresses of the report."""
         self.give_inputs(ivb, strings)
         arrange(self.folder)
         status, output = self.folder.run("app.chm")
         self.assertEqual(status, FATAL)
-        self.assert_fatal(output, class_and_message,
-                          before=self.run_log() + lines("execute main code..."))
+        found = self.assert_fatal(output, class_and_message, callers,
+                                  before=self.run_log() + lines("execute main code..."))
         self.assertEqual(self.folder.get("#IVB"), ivb)
         self.assertEqual(self.folder.get("#STRINGS"), strings)
+        return found
 
     def test_a_map_that_cannot_be_created(self):
         def read_only(folder):
@@ -156,25 +173,28 @@ class FatalErrors(ToolTest):
                 subprocess.run(["chattr", "+i", path], check=True)
                 self.addCleanup(subprocess.run, ["chattr", "-i", path], check=False)
 
-        self.fail("EInOutError : Access denied", HEADER, b"", read_only)
+        self.fails_with("EInOutError : Access denied", 0, HEADER, b"", read_only)
         self.assertEqual(self.folder.get("MAP.H"), b"old")
 
     def test_a_folder_named_map(self):
-        self.fail("EInOutError : Access denied", HEADER, b"",
-                  lambda folder: (folder.path / "MAP.H").mkdir())
+        self.fails_with("EInOutError : Access denied", 0, HEADER, b"",
+                        lambda folder: (folder.path / "MAP.H").mkdir())
 
     def test_a_short_header(self):
         for size in range(4):
             with self.subTest(size=size):
-                self.fail("EInOutError : Read past end of file", b"\1" * size, b"")
+                self.fails_with("EInOutError : Read past end of file", 0, b"\1" * size, b"")
                 self.assertEqual(self.folder.get("MAP.H"), b"")
 
     def test_a_name_offset_of_zero_after_two_good_records(self):
         name = b"W" * 254
-        self.fail("Exception : Unknown Run-Time error : 131",
-                  HEADER + record(1, 1) + record(2, 1) + record(3, 0), b"\0" + name + b"\0")
+        callers = self.fails_with("Exception : Unknown Run-Time error : 131", 1,
+                                  HEADER + record(1, 1) + record(2, 1) + record(3, 0),
+                                  b"\0" + name + b"\0")
         written = b"#define " + name + b"\t1\r\n#define " + name + b"\t2\r\n"
         self.assertEqual(self.folder.get("MAP.H"), written[:512])
+        if not WINDOWS:
+            self.assertEqual(routine_at(callers[0]), "ConvertContextMap()")
 
 
 class UnwritableOutput(ToolTest):
@@ -196,7 +216,7 @@ class ProcessorFaults(ToolTest):
     def probe(self, what, class_and_message):
         status, output = run_program(TOOLS / f"fault_probe{EXE}", [what], self.folder.path)
         self.assertEqual(status, FATAL)
-        self.assert_fatal(output, class_and_message)
+        self.assert_fatal(output, class_and_message, callers=0)
 
     def test_an_invalid_memory_access(self):
         self.probe("access", "EAccessViolation : Access violation")

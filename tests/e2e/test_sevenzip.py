@@ -87,7 +87,7 @@ class RegistryTable(ToolTest):
         status, output = self.folder.run()
         self.assertEqual(status, FATAL)
         self.assert_fatal(output, 'ERegistryException : Invalid registry data type: "Path"',
-                          before=lines(FIND_LM, FOUND_LM, FIND_CU))
+                          callers=2, before=lines(FIND_LM, FOUND_LM, FIND_CU))
 
 
 class Extraction(ToolTest):
@@ -119,8 +119,8 @@ class Extraction(ToolTest):
                     self.assertEqual(started, f'"{SEVEN_ZIP.dir}7z.exe"  e -y "{full_path}"'
                                               " #IVB #STRINGS")
                 else:
-                    self.assertEqual(started, [f"{SEVEN_ZIP.dir}7z.exe", "e", "-y", full_path,
-                                               "#IVB", "#STRINGS"])
+                    self.assertEqual(started, [f"{SEVEN_ZIP.dir}7z.exe", "e", "-y", "-spd",
+                                               full_path, "#IVB", "#STRINGS"])
         self.assertEqual(start, native_path(self.folder.path))
 
     def test_a_failing_7zip_that_leaves_both_files_still_converts(self):

@@ -19,7 +19,7 @@ int Recurse(int depth) {
 }
 
 int Probe(int argc, char** argv) {
-  std::vector<std::string> arguments = StartUp(argc, argv, reinterpret_cast<const void*>(&Probe));
+  std::vector<std::string> arguments = StartUp(argc, argv, {reinterpret_cast<const void*>(&Probe)});
   std::string what = arguments.empty() ? "" : arguments.front();
   if (what == "access") return *reinterpret_cast<int*>(invalidAddress);
   if (what == "stack") return Recurse(0);

@@ -6,19 +6,27 @@
 
 #include "common/io_check.h"
 
-TEST(SevenZipCommandLine, HasTwoBlanksAfterTheQuotedProgram) {
-  const std::string command = SevenZipCommandLine(R"("C:\Program Files\7-Zip\7z.exe")",
-                                                  R"(e -y "C:\help\app.chm" #IVB #STRINGS)");
-  EXPECT_EQ(command, R"("C:\Program Files\7-Zip\7z.exe"  e -y "C:\help\app.chm" #IVB #STRINGS)");
-  EXPECT_EQ(command.size(), 69u);
+TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
+  const platform::ProcessInvocation started =
+      SevenZipInvocation(R"(C:\Program Files\7-Zip\)", R"(C:\help\app.chm)");
+  EXPECT_EQ(started.commandLine,
+            R"("C:\Program Files\7-Zip\7z.exe"  e -y "C:\help\app.chm" #IVB #STRINGS)");
+  EXPECT_EQ(started.commandLine.size(), 69u);
+  const std::vector<std::string> expected = {R"(C:\Program Files\7-Zip\7z.exe)", "e", "-y",
+                                             "-spd", R"(C:\help\app.chm)", "#IVB", "#STRINGS"};
+  EXPECT_EQ(started.argumentVector, expected);
 }
 
-TEST(SevenZipCommandLine, QuotesAProgramWithoutQuotesAndPassesLongParametersWhole) {
-  EXPECT_EQ(SevenZipCommandLine(R"(C:\7z.exe)", "x"), R"("C:\7z.exe"  x)");
-  EXPECT_EQ(SevenZipCommandLine(std::string(300, 'p'), "x"),
-            "\"" + std::string(254, 'p') + "  x");
-  const std::string parameters(255, 'a');
-  EXPECT_EQ(SevenZipCommandLine("\"7z.exe\"", parameters), "\"7z.exe\"  " + parameters);
+// Only the 7-Zip folder is held to 255 bytes; the help file's path goes in whole, however long.
+TEST(SevenZipInvocation, PassesALongPathWholeAndKeepsTheProgramTo255Bytes) {
+  const std::string folder = "/" + std::string(300, 'f') + "/";
+  const std::string path = "/" + std::string(400, 'p') + "/x*?[y].chm";
+  const platform::ProcessInvocation started = SevenZipInvocation(folder, path);
+  const std::string program = "\"" + folder.substr(0, 254);
+  EXPECT_EQ(started.commandLine, program + "  e -y \"" + path + "\" #IVB #STRINGS");
+  const std::vector<std::string> expected = {folder.substr(0, 255), "e", "-y", "-spd", path,
+                                             "#IVB", "#STRINGS"};
+  EXPECT_EQ(started.argumentVector, expected);
 }
 
 TEST(ChangeWorkDir, EntersAFolderOrReportsWhyNotWithoutRaising) {

@@ -8,9 +8,10 @@
 namespace platform {
 
 void BindConsole() {
-  // A reader that went away then shows as a failed write, as it does on Windows, instead of
-  // ending the process silently.
+  // A reader that went away, or a file-size limit reached, then shows as a failed write, as on
+  // Windows, instead of ending the process silently.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool WriteStandardOutput(std::string_view bytes) {

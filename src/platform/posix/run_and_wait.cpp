@@ -9,10 +9,9 @@ extern char** environ;
 
 namespace platform {
 
-std::uint32_t RunAndWait(const std::string& /*commandLine*/,
-                         const std::vector<std::string>& argumentVector) {
+std::uint32_t RunAndWait(const ProcessInvocation& invocation) {
   std::vector<char*> argv;
-  for (const std::string& argument : argumentVector) {
+  for (const std::string& argument : invocation.argumentVector) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);

@@ -16,7 +16,8 @@ SystemError SystemErrorFromErrno(int error) {
     case EROFS:
     case EISDIR: return kErrorAccessDenied;
     case EBADF: return 6;
-    case ENOSPC: return 112;
+    case ENOSPC:
+    case EFBIG: return 112;
     case EINVAL: return 87;
     // Codes of their own, clear of every number the error table names.
     default: return 10000 + static_cast<SystemError>(error);

@@ -4,9 +4,8 @@
 
 namespace platform {
 
-std::uint32_t RunAndWait(const std::string& commandLine,
-                         const std::vector<std::string>& /*argumentVector*/) {
-  std::string buffer = commandLine;  // CreateProcessA may write into its command line
+std::uint32_t RunAndWait(const ProcessInvocation& invocation) {
+  std::string buffer = invocation.commandLine;  // CreateProcessA may write into its command line
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = 0;

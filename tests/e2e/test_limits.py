@@ -1,0 +1,157 @@
+"""Paths, names and limits a user can give the tool: a help file deeper than 255 bytes, file
+names that 7-Zip could read as patterns, a file-size limit, and registry files as real systems
+write them."""
+
+import os
+import resource
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import (ENV, FATAL, HEADER, REGISTRY, SEPARATOR, SEVEN_ZIP, TOOL, USAGE, WINDOWS,
+                     Folder, command, lines, native_path, record, text_value)
+from test_hlpmap import CONVERTED, LOCATED, ToolTest
+from test_real_help import CHMCMD, EXAMPLE, SYSTEM_7Z, compile_help, topic_numbers
+
+INPUTS = (HEADER + record(7, 1), b"\0AB\0")
+
+
+def cut(text):
+    """A log line's text as the console log keeps it: its first 255 bytes."""
+    return text[:255]
+
+
+class LongPaths(ToolTest):
+    def test_a_help_file_deeper_than_255_bytes_is_found_by_its_whole_path(self):
+        # The first 255 bytes of the full path name a folder two levels above the help file.
+        start = native_path(self.folder.path)
+        outer = "d" * (255 - len(start + SEPARATOR))
+        inner = self.folder.path / outer / "x"
+        inner.mkdir(parents=True)
+        (inner / "app.chm").write_bytes(b"ITSF")
+        argument = f"{outer}{SEPARATOR}x{SEPARATOR}app.chm"
+        full_path = start + SEPARATOR + argument
+        self.assertEqual(cut(full_path), start + SEPARATOR + outer)
+        self.give_inputs(*INPUTS)
+
+        status, output = self.folder.run(argument)
+
+        log = LOCATED + lines("param1 found...", f"Current work directory is {start}",
+                              cut(f"{argument} -> {full_path}"),
+                              cut(f"i go to {full_path} now..."),
+                              cut(f'i wiil execute this cmdline: "{SEVEN_ZIP.dir}7z.exe"')
+                              + cut(f'e -y "{full_path}" #IVB #STRINGS'))
+        work_dir, started = SEVEN_ZIP.recorded()
+        self.assertEqual(work_dir, native_path(inner))
+        if WINDOWS:
+            self.assertEqual(started, f'"{SEVEN_ZIP.dir}7z.exe"  e -y "{full_path}" #IVB #STRINGS')
+        else:
+            self.assertEqual(started, [f"{SEVEN_ZIP.dir}7z.exe", "e", "-y", "-spd", full_path,
+                                       "#IVB", "#STRINGS"])
+        self.assertEqual((status, output), (0, log + CONVERTED))
+        self.assertEqual((inner / "MAP.H").read_bytes(), b"#define AB\t7\r\n")
+
+
+@unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z and chmcmd")
+class PatternCharacters(unittest.TestCase):
+    """POSIX names may hold "*", "?" and "["; each help file gives its own map all the same."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-patterns-"))
+        (cls.scratch / "7-Zip").mkdir()
+        (cls.scratch / "7-Zip/7z.exe").symlink_to(SYSTEM_7Z)
+        cls.help_files = {}
+        for name, offset in (("mine", 0), ("other", 5000)):
+            folder = cls.scratch / name
+            shutil.copytree(EXAMPLE, folder)
+            project = (folder / "sample.hhp").read_text()
+            for number in ("1001", "2", "131172"):
+                project = project.replace(f" {number}\n", f" {int(number) + offset}\n")
+            (folder / "sample.hhp").write_text(project)
+            compile_help(folder, "sample.hhp")
+            cls.help_files[name] = (folder / "sample.chm").read_bytes()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch)
+
+    def setUp(self):
+        REGISTRY.set(hkcu=[text_value("Path", str(self.scratch / "7-Zip"))])
+
+    def test_each_help_file_gives_its_own_map(self):
+        for mine, other in (("x*.chm", "xz.chm"), ("x?.chm", "xy.chm"), ("[x].chm", "x.chm")):
+            with self.subTest(mine):
+                folder = Folder()
+                self.addCleanup(folder.remove)
+                folder.put(mine, self.help_files["mine"])
+                folder.put(other, self.help_files["other"])
+                status, output = folder.run(mine)
+                self.assertEqual(status, 0, output)
+                self.assertEqual(topic_numbers(folder.get("MAP.H")),
+                                 {"main.htm": 1001, "print.htm": 2, "settings.htm": 131172})
+
+
+@unittest.skipIf(WINDOWS, "a file-size limit is a POSIX setting")
+class FileSizeLimit(ToolTest):
+    def test_a_limit_too_small_for_the_map_is_a_full_disk(self):
+        name = b"N" * 254
+        ivb = HEADER + record(1, 1) * 5
+        strings = b"\0" + name + b"\0"
+        self.give_inputs(ivb, strings)
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+
+        result = subprocess.run(command(TOOL, ["app.chm"]), cwd=self.folder.path, env=ENV,
+                                stdout=subprocess.PIPE, preexec_fn=limit, check=False)
+        self.assertEqual(result.returncode, FATAL)
+        self.assert_fatal(result.stdout, "EInOutError : Disk Full", callers=1,
+                          before=self.run_log() + lines("execute main code..."))
+        self.assertEqual(self.folder.get("MAP.H"), ((b"#define " + name + b"\t1\r\n") * 5)[:1024])
+        self.assertEqual((self.folder.get("#IVB"), self.folder.get("#STRINGS")), (ivb, strings))
+
+
+@unittest.skipIf(WINDOWS, "registry files stand in for the registry on POSIX only")
+class RegistryFiles(ToolTest):
+    def test_an_empty_hlpmap_registry_counts_as_unset(self):
+        home = Path(tempfile.mkdtemp(prefix="hlpmap-home-"))
+        self.addCleanup(shutil.rmtree, home)
+        (home / ".config/hlpmap").mkdir(parents=True)
+        (home / ".config/hlpmap/HKEY_CURRENT_USER.reg").write_text(
+            "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n"
+            + text_value("Path", SEVEN_ZIP.path) + "\n")
+        environment = dict(ENV, HLPMAP_REGISTRY="", HOME=str(home))
+        environment.pop("XDG_CONFIG_HOME", None)
+        result = subprocess.run([str(TOOL)], cwd=self.folder.path, env=environment,
+                                stdout=subprocess.PIPE, check=False)
+        self.assertEqual(result.returncode, USAGE)
+        self.assertTrue(result.stdout.endswith(lines(
+            "find 7zip path in HKCU...", "found 7zip path in HKCU.",
+            f"From registry: 7z.exe located in {SEVEN_ZIP.dir}7z.exe",
+            "Usage: hlpmap filename.chm")), result.stdout)
+
+    def test_an_expandable_path_in_a_utf16_export(self):
+        # What Windows' registry editor writes: UTF-16 text, and the value in hex(2) as UTF-16.
+        folder = SEVEN_ZIP.folder.parent / "7-Zip \u00e9"
+        if not folder.exists():
+            folder.symlink_to(SEVEN_ZIP.folder)
+        path = str(folder) + "/"
+        data = ",".join(f"{b:02x}" for b in (path + "\0").encode("utf-16-le"))
+        text = ("Windows Registry Editor Version 5.00\r\n\r\n"
+                "[HKEY_CURRENT_USER\\Software\\7-Zip]\r\n"
+                f'"Path"=hex(2):{data}\r\n')
+        REGISTRY.set()
+        REGISTRY.put_file("HKEY_CURRENT_USER", b"\xff\xfe" + text.encode("utf-16-le"))
+        status, output = self.folder.run()
+        self.assertEqual(status, USAGE)
+        self.assertEqual(output, lines(
+            "find 7zip path in HKLM...", "find 7zip path in HKCU...", "found 7zip path in HKCU.",
+            "From registry: 7z.exe located in ".encode() + path.encode() + b"7z.exe",
+            "Usage: hlpmap filename.chm"))
+
+
+if __name__ == "__main__":
+    unittest.main()
