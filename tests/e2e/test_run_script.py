@@ -15,24 +15,64 @@ ROOT = Path(__file__).resolve().parents[2]
 @unittest.skipIf(WINDOWS or not shutil.which("7z") or not shutil.which("chmcmd"),
                  "needs the native tool, 7z and chmcmd")
 class RunScript(unittest.TestCase):
-    def test_maps_the_sample_for_a_user_without_a_registered_7zip(self):
-        home = tempfile.mkdtemp(prefix="hlpmap-home-")
-        self.addCleanup(shutil.rmtree, home)
-        env = {k: v for k, v in os.environ.items() if k not in ("HLPMAP_REGISTRY", "XDG_CONFIG_HOME")}
-        env["HOME"] = home
-        for _ in range(2):  # registers once, then finds the registration
-            result = subprocess.run([ROOT / "scripts/run"], env=env, capture_output=True,
-                                    check=False)
-            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-            out = result.stdout.decode()
-            map_lines = out[out.index("---- "):].splitlines()[1:]
-            self.assertEqual([line.rsplit("\t", 1)[1] for line in map_lines],
-                             ["1001", "2", "131172"])
-            self.assertEqual([os.path.basename(line.split("\t")[0]) for line in map_lines],
-                             ["main.htm", "print.htm", "settings.htm"])
-        registration = Path(home, ".config/hlpmap/HKEY_CURRENT_USER.reg").read_text()
-        self.assertIn(f'"Path"="{home}/.local/lib/hlpmap/7-Zip"', registration)
-        self.assertTrue(Path(home, ".local/lib/hlpmap/7-Zip/7z.exe").is_symlink())
+    def setUp(self):
+        self.home = Path(tempfile.mkdtemp(prefix="hlpmap-home-"))
+        self.addCleanup(shutil.rmtree, self.home)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("HLPMAP_REGISTRY", "XDG_CONFIG_HOME")}
+        self.env["HOME"] = str(self.home)
+        self.user_file = self.home / ".config/hlpmap/HKEY_CURRENT_USER.reg"
+
+    def run_script(self):
+        return subprocess.run([ROOT / "scripts/run"], env=self.env, capture_output=True,
+                              check=False)
+
+    def maps_the_sample(self):
+        """Runs scripts/run on the sample; returns what it printed."""
+        result = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        out = result.stdout.decode()
+        map_lines = out[out.index("---- "):].splitlines()[1:]
+        self.assertEqual([line.rsplit("\t", 1)[1] for line in map_lines],
+                         ["1001", "2", "131172"])
+        self.assertEqual([os.path.basename(line.split("\t")[0]) for line in map_lines],
+                         ["main.htm", "print.htm", "settings.htm"])
+        self.assertIn(f'"Path"="{self.home}/.local/lib/hlpmap/7-Zip"', self.user_file.read_text())
+        self.assertTrue((self.home / ".local/lib/hlpmap/7-Zip/7z.exe").is_symlink())
+        return out
+
+    def test_registers_7zip_once_for_a_user_without_it(self):
+        self.assertIn("Registered ", self.maps_the_sample())
+        self.assertNotIn("Registered ", self.maps_the_sample())
+
+    def test_replaces_a_registration_of_a_folder_without_7z_exe(self):
+        self.user_file.parent.mkdir(parents=True)
+        stale = ('REGEDIT4\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n'
+                 f'"Path"="{self.home}/deleted"\n')
+        self.user_file.write_text(stale)
+        out = self.maps_the_sample()
+        self.assertIn("Registered ", out)
+        self.assertIn(f"kept it as {self.user_file}.old", out)
+        self.assertEqual(Path(f"{self.user_file}.old").read_text(), stale)
+
+    def test_a_failed_compile_of_the_sample_is_an_error_that_shows_why(self):
+        sample = ROOT / "build/sample"
+        if sample.exists():
+            aside = Path(tempfile.mkdtemp(prefix="hlpmap-sample-")) / "sample"
+            sample.rename(aside)
+            self.addCleanup(shutil.rmtree, aside.parent)
+            self.addCleanup(lambda: shutil.rmtree(sample, True) or aside.rename(sample))
+        else:
+            self.addCleanup(shutil.rmtree, sample, True)
+        tools = self.home / "bin"
+        tools.mkdir()
+        (tools / "chmcmd").write_text("#!/bin/sh\necho 'sample.hhp: no such topic'\n")
+        (tools / "chmcmd").chmod(0o755)
+        self.env["PATH"] = f"{tools}:{self.env['PATH']}"
+        result = self.run_script()
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(b"sample.hhp: no such topic", result.stderr)
+        self.assertNotIn(b"---- ", result.stdout)
 
 
 if __name__ == "__main__":
