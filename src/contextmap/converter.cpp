@@ -30,10 +30,9 @@ struct ContextName {
 // an offset of 0 asks for position -1, which the file system refuses.
 HLPMAP_ROUTINE void ReadContextName(platform::File& strings, std::uint32_t nameOffset,
                                     ContextName& name) {
-  SetIoErrorFromSystem(strings.Seek(static_cast<std::int64_t>(nameOffset) - 1));
-  CheckIo();
   std::size_t got = 0;
-  SetIoErrorFromSystem(strings.Read(name.bytes.data(), name.bytes.size(), got));
+  SetIoErrorFromSystem(strings.ReadAt(static_cast<std::int64_t>(nameOffset) - 1,
+                                      name.bytes.data(), name.bytes.size(), got));
   CheckIo();
   name.text = got <= 1 ? std::string_view() : std::string_view(name.bytes.data() + 1, got - 1);
   name.text = name.text.substr(0, name.text.find('\0'));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ constexpr SystemError kSuccess = 0;
 constexpr SystemError kErrorFileNotFound = 2;
 constexpr SystemError kErrorAccessDenied = 5;
 constexpr SystemError kErrorNegativeSeek = 131;
+constexpr SystemError kErrorDiskFull = 112;
 
 using CodeAddress = std::uintptr_t;
 
@@ -74,9 +76,10 @@ void InstallFaultHandler(FaultReporter reporter);
 
 // ---- Files; names are relative to the working directory ----
 
+// A file is either read forward with Read or read at positions with ReadAt, never both.
 class File {
  public:
-  File() = default;
+  File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();  // closes the handle, never flushes anything
@@ -85,16 +88,23 @@ class File {
   SystemError OpenExisting(const char* name);
   // Creates the file, or truncates it when it exists, for writing, letting others only read it.
   SystemError CreateAlways(const char* name);
-  // Reads up to `wanted` bytes; `got` is smaller only at the end of the file, 0 beyond it.
+  // Reads the next `wanted` bytes; `got` is smaller only at the end of the file, 0 beyond it.
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
-  // Sets the position from the start; a negative position fails with kErrorNegativeSeek, one
-  // beyond the end is accepted.
-  SystemError Seek(std::int64_t position);
+  // Reads up to `wanted` bytes from the position; `got` is smaller only at the end of the file,
+  // 0 at or beyond it. A negative position fails with kErrorNegativeSeek.
+  SystemError ReadAt(std::int64_t position, void* buffer, std::size_t wanted, std::size_t& got);
+  // Writes the bytes at the current position; `written` tells how many went out, all of them
+  // on success.
   SystemError Write(const void* bytes, std::size_t size, std::size_t& written);
+  // Closes the handle, if one is open, ignoring failures; the file can then be opened again.
   void Close();
 
  private:
+  // Bytes that Read has taken from the system ahead of its caller, where the system keeps any.
+  struct ReadAhead;
+
   std::intptr_t handle_ = -1;
+  std::unique_ptr<ReadAhead> readAhead_;
 };
 
 // True when the name exists and is not a folder; a failing query counts as absent.

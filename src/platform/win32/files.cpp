@@ -17,6 +17,11 @@ SystemError Open(const char* name, DWORD access, DWORD disposition, std::intptr_
 
 }  // namespace
 
+// Every Read is one ReadFile: nothing is read ahead.
+struct File::ReadAhead {};
+
+File::File() = default;
+
 File::~File() { Close(); }
 
 SystemError File::OpenExisting(const char* name) {
@@ -34,7 +39,10 @@ SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
   return ok ? kSuccess : GetLastError();
 }
 
-SystemError File::Seek(std::int64_t position) {
+// Two calls, positioning and reading: under Wine a ReadFile at an offset costs far more.
+SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted,
+                         std::size_t& got) {
+  got = 0;
   LONG high = static_cast<LONG>(position >> 32);
   DWORD low = SetFilePointer(Handle(handle_), static_cast<LONG>(position & 0xFFFFFFFF), &high,
                              FILE_BEGIN);
@@ -42,7 +50,7 @@ SystemError File::Seek(std::int64_t position) {
     DWORD error = GetLastError();
     if (error != NO_ERROR) return error;
   }
-  return kSuccess;
+  return Read(buffer, wanted, got);
 }
 
 SystemError File::Write(const void* bytes, std::size_t size, std::size_t& written) {
