@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "common/io_check.h"
+
 namespace {
 
-constexpr std::uint16_t kOutOfMemoryAtStart = 1;
-constexpr std::uint16_t kOutOfMemory = 203;
-constexpr std::uint16_t kInvalidPointer = 204;
-constexpr std::uint16_t kAccessViolation = 216;
-constexpr std::uint16_t kControlC = 217;
 constexpr std::string_view kInOutError = "EInOutError";
 constexpr std::string_view kUnknownError = "Unknown Run-Time error : ";
 
@@ -30,11 +27,11 @@ constexpr ErrorEntry kErrorTable[] = {
     {103, kInOutError, "File not open"},
     {105, kInOutError, "File not open for output"},
     {106, kInOutError, "Invalid input"},
-    {kOutOfMemoryAtStart, "EOutOfMemory", "Out of memory"},
-    {kOutOfMemory, "EOutOfMemory", "Out of memory"},
-    {kInvalidPointer, "EInvalidPointer", "Invalid pointer operation"},
-    {kAccessViolation, "EAccessViolation", "Access violation"},
-    {kControlC, "EControlC", "Control-C hit"},
+    {kErrorOutOfMemoryAtStart, "EOutOfMemory", "Out of memory"},
+    {kErrorOutOfMemory, "EOutOfMemory", "Out of memory"},
+    {kErrorInvalidPointer, "EInvalidPointer", "Invalid pointer operation"},
+    {kErrorAccessViolation, "EAccessViolation", "Access violation"},
+    {kErrorControlC, "EControlC", "Control-C hit"},
 };
 
 std::shared_ptr<const Exception> outOfMemory;
@@ -81,31 +78,55 @@ ErrorDescription DescribeError(std::uint16_t number) {
 
 void PrepareErrors() {
   outOfMemory =
-      std::make_shared<const EOutOfMemory>(std::string(DescribeError(kOutOfMemory).Message()));
+      std::make_shared<const EOutOfMemory>(std::string(DescribeError(kErrorOutOfMemory).Message()));
   invalidPointer = std::make_shared<const EInvalidPointer>(
-      std::string(DescribeError(kInvalidPointer).Message()));
+      std::string(DescribeError(kErrorInvalidPointer).Message()));
 }
 
 bool ErrorsPrepared() { return outOfMemory != nullptr; }
 
 std::shared_ptr<const Exception> ErrorFromNumber(std::uint16_t number) {
-  if (number == kOutOfMemoryAtStart || number == kOutOfMemory) return outOfMemory;
-  if (number == kInvalidPointer) return invalidPointer;
+  if (number == kErrorOutOfMemoryAtStart || number == kErrorOutOfMemory) return outOfMemory;
+  if (number == kErrorInvalidPointer) return invalidPointer;
   ErrorDescription description = DescribeError(number);
   std::string message(description.Message());
-  if (number == kAccessViolation) return std::make_shared<const EAccessViolation>(message);
-  if (number == kControlC) return std::make_shared<const EControlC>(message);
+  if (number == kErrorAccessViolation) return std::make_shared<const EAccessViolation>(message);
+  if (number == kErrorControlC) return std::make_shared<const EControlC>(message);
   if (description.className == kInOutError) {
     return std::make_shared<const EInOutError>(number, message);
   }
   return std::make_shared<const Exception>("Exception", message);
 }
 
+// The device errors move clear of the I/O numbers (19 to 31 become 150 to 162); a sharing
+// violation, a folder that is not empty and a name that exists already are all "Access denied";
+// a full disk is the I/O error of a failed write. Every other code is its own number, taken to
+// its low 16 bits.
 std::uint16_t IoErrorFromSystemError(platform::SystemError code) {
-  if (code >= 19 && code <= 31) return static_cast<std::uint16_t>(code + 131);
-  if (code == 32 || code == 145 || code == 183) return 5;
-  if (code == 112) return 101;
+  constexpr platform::SystemError kDeviceErrorShift = 131;
+  if (code >= platform::kErrorWriteProtect && code <= platform::kErrorGenFailure) {
+    return static_cast<std::uint16_t>(code + kDeviceErrorShift);
+  }
+  if (code == platform::kErrorSharingViolation || code == platform::kErrorDirNotEmpty ||
+      code == platform::kErrorAlreadyExists) {
+    return platform::kErrorAccessDenied;
+  }
+  if (code == platform::kErrorDiskFull) return kIoDiskFull;
   return static_cast<std::uint16_t>(code & 0xFFFF);
+}
+
+std::uint16_t ErrorFromFault(platform::Fault fault) {
+  switch (fault) {
+    case platform::Fault::kAccessViolation: return kErrorAccessViolation;
+    case platform::Fault::kStackOverflow: return kErrorStackOverflow;
+    case platform::Fault::kIntegerDivideByZero: return kErrorIntegerDivideByZero;
+    case platform::Fault::kIntegerOverflow: return kErrorIntegerOverflow;
+    case platform::Fault::kFloatingPoint: return kErrorFloatingPoint;
+    case platform::Fault::kPrivilegedInstruction: return kErrorPrivilegedInstruction;
+    case platform::Fault::kSevereException: return kErrorControlC;
+    case platform::Fault::kOtherException: return kErrorOtherException;
+  }
+  return kErrorOtherException;
 }
 
 void Raise(std::shared_ptr<const Exception> error, std::size_t skip) {

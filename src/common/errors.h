@@ -63,6 +63,23 @@ class EControlC : public Exception {
   explicit EControlC(std::string message) : Exception("EControlC", std::move(message)) {}
 };
 
+// The error numbers that the tool gives errors of its own; every other number it meets comes
+// from the system (mapped by IoErrorFromSystemError) or from the I/O checks (io_check.h).
+constexpr std::uint16_t kErrorOutOfMemoryAtStart = 1;
+constexpr std::uint16_t kErrorIntegerDivideByZero = 200;
+constexpr std::uint16_t kErrorStackOverflow = 202;
+constexpr std::uint16_t kErrorOutOfMemory = 203;
+constexpr std::uint16_t kErrorInvalidPointer = 204;
+constexpr std::uint16_t kErrorFloatingPoint = 207;
+constexpr std::uint16_t kErrorIntegerOverflow = 215;
+constexpr std::uint16_t kErrorAccessViolation = 216;
+constexpr std::uint16_t kErrorControlC = 217;
+constexpr std::uint16_t kErrorPrivilegedInstruction = 218;
+constexpr std::uint16_t kErrorOtherException = 255;
+
+// The error number of a processor fault or an unhandled system exception.
+std::uint16_t ErrorFromFault(platform::Fault fault);
+
 // Class name and message of an error number, without allocating: the fault handler uses it.
 struct ErrorDescription {
   std::string_view className;

@@ -7,6 +7,7 @@
 
 namespace {
 
+// The exit status after a report; the same number as EControlC's, but a status, not an error.
 constexpr std::int32_t kFatalStatus = 217;
 constexpr std::size_t kMaxRuntimeErrorCallers = 9;
 constexpr std::string_view kLineEnd = "\r\n";
@@ -119,8 +120,8 @@ void ReportForeignError(std::string_view className) {
   ExitRun(kFatalStatus);
 }
 
-void ReportFault(std::uint16_t number, platform::CodeAddress address) {
-  ErrorDescription description = DescribeError(number);
+void ReportFault(platform::Fault fault, platform::CodeAddress address) {
+  ErrorDescription description = DescribeError(ErrorFromFault(fault));
   {
     ReportWriter out(platform::WriteStandardOutput);
     WriteFatalReport(out, description.className, description.Message(), true,

@@ -49,4 +49,4 @@ void WriteRuntimeErrorReport(ReportWriter& out, std::uint16_t number, std::uint3
 [[noreturn]] void ReportForeignError(std::string_view className);
 
 // The same for a processor fault; async-signal-safe.
-[[noreturn]] void ReportFault(std::uint16_t number, platform::CodeAddress address);
+[[noreturn]] void ReportFault(platform::Fault fault, platform::CodeAddress address);

@@ -9,11 +9,9 @@
 
 namespace {
 
-constexpr std::uint16_t kOutOfMemory = 203;
-
 void HandleOutOfMemory() {
-  if (!ErrorsPrepared()) RaiseRuntimeError(kOutOfMemory);
-  Raise(ErrorFromNumber(kOutOfMemory));
+  if (!ErrorsPrepared()) RaiseRuntimeError(kErrorOutOfMemory);
+  Raise(ErrorFromNumber(kErrorOutOfMemory));
 }
 
 }  // namespace

@@ -14,13 +14,27 @@
 
 namespace platform {
 
-// A Windows system error code; 0 means success.
+// A Windows system error code; 0 means success. These are the codes the POSIX side produces
+// and the ones the error mapping treats apart; Windows may return any other.
 using SystemError = std::uint32_t;
 constexpr SystemError kSuccess = 0;
 constexpr SystemError kErrorFileNotFound = 2;
+constexpr SystemError kErrorPathNotFound = 3;
+constexpr SystemError kErrorTooManyOpenFiles = 4;
 constexpr SystemError kErrorAccessDenied = 5;
-constexpr SystemError kErrorNegativeSeek = 131;
+constexpr SystemError kErrorInvalidHandle = 6;
+constexpr SystemError kErrorWriteProtect = 19;  // the first of the device errors, 19 to 31
+constexpr SystemError kErrorGenFailure = 31;    // the last of them
+constexpr SystemError kErrorSharingViolation = 32;
+constexpr SystemError kErrorInvalidParameter = 87;
 constexpr SystemError kErrorDiskFull = 112;
+constexpr SystemError kErrorNegativeSeek = 131;
+constexpr SystemError kErrorDirNotEmpty = 145;
+constexpr SystemError kErrorAlreadyExists = 183;
+constexpr SystemError kErrorMoreData = 234;
+// POSIX errors without a Windows counterpart come back as this plus errno, clear of every
+// number the error table names.
+constexpr SystemError kErrorFromErrno = 10000;
 
 using CodeAddress = std::uintptr_t;
 
@@ -67,9 +81,22 @@ std::uint32_t ReportOffset(CodeAddress address);
 
 // ---- Processor faults ----
 
-// Called with the error number of a fault and the address of the faulting instruction. It must
-// end the process and may use async-signal-safe calls only.
-using FaultReporter = void (*)(std::uint16_t number, CodeAddress address);
+// What went wrong when the processor faulted, or the system raised an exception that nothing
+// handles; the error table gives each kind its number.
+enum class Fault {
+  kAccessViolation,  // an invalid memory access, or an illegal instruction
+  kStackOverflow,
+  kIntegerDivideByZero,
+  kIntegerOverflow,
+  kFloatingPoint,
+  kPrivilegedInstruction,
+  kSevereException,  // Control-C exit, and any other exception of error severity
+  kOtherException,
+};
+
+// Called with the kind of fault and the address of the faulting instruction. It must end the
+// process and may use async-signal-safe calls only.
+using FaultReporter = void (*)(Fault fault, CodeAddress address);
 
 // Routes faults (invalid memory access, illegal instruction, stack overflow, ...) to the reporter.
 void InstallFaultHandler(FaultReporter reporter);

@@ -60,6 +60,31 @@ TEST(ErrorFromNumber, GivesTheClassAndMessageOfTheTable) {
   }
 }
 
+TEST(ErrorFromFault, GivesEachKindItsNumberAndReport) {
+  using platform::Fault;
+  const struct {
+    Fault fault;
+    std::uint16_t number;
+    std::string_view report;
+  } cases[] = {
+      {Fault::kAccessViolation, 216, "EAccessViolation : Access violation"},
+      {Fault::kStackOverflow, 202, "Exception : Unknown Run-Time error : 202"},
+      {Fault::kIntegerDivideByZero, 200, "Exception : Unknown Run-Time error : 200"},
+      {Fault::kIntegerOverflow, 215, "Exception : Unknown Run-Time error : 215"},
+      {Fault::kFloatingPoint, 207, "Exception : Unknown Run-Time error : 207"},
+      {Fault::kPrivilegedInstruction, 218, "Exception : Unknown Run-Time error : 218"},
+      {Fault::kSevereException, 217, "EControlC : Control-C hit"},
+      {Fault::kOtherException, 255, "Exception : Unknown Run-Time error : 255"},
+  };
+  for (const auto& c : cases) {
+    const std::uint16_t number = ErrorFromFault(c.fault);
+    EXPECT_EQ(number, c.number);
+    const ErrorDescription description = DescribeError(number);
+    EXPECT_EQ(std::string(description.className) + " : " + std::string(description.Message()),
+              c.report);
+  }
+}
+
 TEST(ErrorFromNumber, KeepsTheIoErrorNumberAndTheDerivedClass) {
   PrepareErrors();
   auto error = std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(5));

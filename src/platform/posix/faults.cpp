@@ -12,12 +12,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint16_t kAccessViolation = 216;
-constexpr std::uint16_t kStackOverflow = 202;
-constexpr std::uint16_t kDivisionByZero = 200;
-constexpr std::uint16_t kArithmeticOverflow = 215;
-constexpr std::uint16_t kFloatingPointFault = 207;
-
 FaultReporter reporter = nullptr;
 CodeAddress stackTop = 0;
 CodeAddress stackLimit = 0;
@@ -29,16 +23,16 @@ bool OnStackGuard(CodeAddress faultAddress) {
   return faultAddress < stackTop && stackTop - faultAddress <= stackLimit + kGuardRoom;
 }
 
-std::uint16_t FaultNumber(int signal, const siginfo_t& info) {
+Fault FaultOf(int signal, const siginfo_t& info) {
   if (signal == SIGFPE) {
-    if (info.si_code == FPE_INTDIV) return kDivisionByZero;
-    if (info.si_code == FPE_INTOVF) return kArithmeticOverflow;
-    return kFloatingPointFault;
+    if (info.si_code == FPE_INTDIV) return Fault::kIntegerDivideByZero;
+    if (info.si_code == FPE_INTOVF) return Fault::kIntegerOverflow;
+    return Fault::kFloatingPoint;
   }
   if (signal == SIGSEGV && OnStackGuard(reinterpret_cast<CodeAddress>(info.si_addr))) {
-    return kStackOverflow;
+    return Fault::kStackOverflow;
   }
-  return kAccessViolation;
+  return Fault::kAccessViolation;
 }
 
 CodeAddress FaultingInstruction(const void* context) {
@@ -58,7 +52,7 @@ CodeAddress FaultingInstruction(const void* context) {
 }
 
 void HandleFault(int signal, siginfo_t* info, void* context) {
-  reporter(FaultNumber(signal, *info), FaultingInstruction(context));
+  reporter(FaultOf(signal, *info), FaultingInstruction(context));
 }
 
 }  // namespace

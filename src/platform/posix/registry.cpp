@@ -12,8 +12,6 @@
 namespace platform {
 namespace {
 
-constexpr SystemError kErrorMoreData = 234;
-
 const char* RootName(RegistryRoot root) {
   return root == RegistryRoot::kLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }

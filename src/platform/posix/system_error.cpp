@@ -8,19 +8,18 @@ SystemError SystemErrorFromErrno(int error) {
   switch (error) {
     case 0: return kSuccess;
     case ENOENT: return kErrorFileNotFound;
-    case ENOTDIR: return 3;
+    case ENOTDIR: return kErrorPathNotFound;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE: return kErrorTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR: return kErrorAccessDenied;
-    case EBADF: return 6;
+    case EBADF: return kErrorInvalidHandle;
     case ENOSPC:
-    case EFBIG: return 112;
-    case EINVAL: return 87;
-    // Codes of their own, clear of every number the error table names.
-    default: return 10000 + static_cast<SystemError>(error);
+    case EFBIG: return kErrorDiskFull;  // a file-size limit is a full disk, as far as MAP.H goes
+    case EINVAL: return kErrorInvalidParameter;
+    default: return kErrorFromErrno + static_cast<SystemError>(error);
   }
 }
 

@@ -9,28 +9,30 @@ namespace {
 
 FaultReporter reporter = nullptr;
 
-std::uint16_t FaultNumber(DWORD code) {
+Fault FaultOf(DWORD code) {
   switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_ILLEGAL_INSTRUCTION: return 216;
-    case EXCEPTION_STACK_OVERFLOW: return 202;
-    case EXCEPTION_INT_DIVIDE_BY_ZERO: return 200;
-    case EXCEPTION_INT_OVERFLOW: return 215;
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return Fault::kAccessViolation;
+    case EXCEPTION_STACK_OVERFLOW: return Fault::kStackOverflow;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return Fault::kIntegerDivideByZero;
+    case EXCEPTION_INT_OVERFLOW: return Fault::kIntegerOverflow;
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
     case EXCEPTION_FLT_OVERFLOW:
     case EXCEPTION_FLT_UNDERFLOW:
     case EXCEPTION_FLT_INEXACT_RESULT:
     case EXCEPTION_FLT_INVALID_OPERATION:
     case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_STACK_CHECK: return 207;
-    case EXCEPTION_PRIV_INSTRUCTION: return 218;
-    default: return (code & 0xC0000000) == 0xC0000000 ? 217 : 255;  // 217 takes Control-C exit too
+    case EXCEPTION_FLT_STACK_CHECK: return Fault::kFloatingPoint;
+    case EXCEPTION_PRIV_INSTRUCTION: return Fault::kPrivilegedInstruction;
+    // Control-C exit among them: both top bits set is error severity.
+    default:
+      return (code & 0xC0000000) == 0xC0000000 ? Fault::kSevereException : Fault::kOtherException;
   }
 }
 
 LONG WINAPI HandleFault(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-  reporter(FaultNumber(record.ExceptionCode),
+  reporter(FaultOf(record.ExceptionCode),
            reinterpret_cast<CodeAddress>(record.ExceptionAddress));
   return EXCEPTION_EXECUTE_HANDLER;
 }
