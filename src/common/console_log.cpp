@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 TextChannel& Console() {
   static TextChannel console(platform::WriteStandardOutput);
   return console;

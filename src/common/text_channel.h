@@ -6,6 +6,9 @@
 #include <functional>
 #include <string_view>
 
+// Every line the tool writes, on the console and in MAP.H, ends so.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 class TextChannel {
  public:
   static constexpr std::size_t kBufferSize = 256;

@@ -16,7 +16,6 @@ constexpr const char* kMapName = "MAP.H";
 constexpr std::string_view kStartLine = "execute main code...";
 constexpr std::string_view kDoneLine = "all done! cleanup...";
 constexpr std::string_view kDefine = "#define ";
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kIvbHeaderSize = 4;
 // One byte before the name, then at most 254 bytes of it.
 constexpr std::size_t kNameReadSize = 255;

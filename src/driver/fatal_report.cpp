@@ -4,13 +4,13 @@
 
 #include "common/console_log.h"
 #include "common/exit_run.h"
+#include "common/text_channel.h"
 
 namespace {
 
 // The exit status after a report; the same number as EControlC's, but a status, not an error.
 constexpr std::int32_t kFatalStatus = 217;
 constexpr std::size_t kMaxRuntimeErrorCallers = 9;
-constexpr std::string_view kLineEnd = "\r\n";
 
 void AddressLine(ReportWriter& out, std::uint32_t address) {
   out.Text("  $");

@@ -123,17 +123,21 @@ std::string ExpandWindowsFullPath(std::string_view original, DriveState& drives)
 
   prefixLength = std::min(prefixLength, name.size());
   std::string prefix = name.substr(0, prefixLength);
-  std::string rest = CleanRest(name.substr(prefixLength), '\\');
-  return Assemble(prefix, rest, slashed, '\\', !networkShare);
+  constexpr char kSeparator = Separator(platform::PathStyle::kWindows);
+  std::string rest = CleanRest(name.substr(prefixLength), kSeparator);
+  return Assemble(prefix, rest, slashed, kSeparator, !networkShare);
 }
 
 std::string ExpandPosixFullPath(std::string_view original, std::string_view workingDirectory) {
+  constexpr char kSeparator = Separator(platform::PathStyle::kPosix);
   std::string name(original);
-  if (!name.starts_with('/')) {
+  if (!name.starts_with(kSeparator)) {
     std::string working(workingDirectory);
-    name = working.ends_with('/') ? working + name : working + "/" + name;
+    if (!working.ends_with(kSeparator)) working += kSeparator;
+    name = working + name;
   }
-  return Assemble("/", CleanRest(name.substr(1), '/'), original, '/', true);
+  return Assemble(std::string(1, kSeparator), CleanRest(name.substr(1), kSeparator), original,
+                  kSeparator, true);
 }
 
 std::string FolderPart(std::string_view path, platform::PathStyle style) {

@@ -17,6 +17,11 @@ class DriveState {
   virtual std::optional<std::string> DriveDirectory(char letter) = 0;
 };
 
+// The separator that ends a folder of the style: "\\" on Windows, "/" on POSIX.
+constexpr char Separator(platform::PathStyle style) {
+  return style == platform::PathStyle::kWindows ? '\\' : '/';
+}
+
 // The text with every "/" turned into "\\".
 std::string WithBackslashes(std::string_view path);
 

@@ -2,6 +2,7 @@
 
 #include "common/console_log.h"
 #include "common/files.h"
+#include "sevenzip/full_path.h"
 #include "sevenzip/registry_reader.h"
 
 namespace {
@@ -22,10 +23,6 @@ constexpr Root kRoots[] = {
      "found 7zip path in HKCU."},
 };
 
-std::string_view Separator() {
-  return platform::NativePathStyle() == platform::PathStyle::kWindows ? "\\" : "/";
-}
-
 }  // namespace
 
 ShortText LocateSevenZip(platform::Registry& registry) {
@@ -43,7 +40,8 @@ ShortText LocateSevenZip(platform::Registry& registry) {
     reader.CloseCurrent();
   }
 
-  if (!folder.View().ends_with(Separator())) folder = ShortText::Join({folder, Separator()});
+  const std::string separator(1, Separator(platform::NativePathStyle()));
+  if (!folder.View().ends_with(separator)) folder = ShortText::Join({folder, separator});
 
   if (FilePresent(ShortText::Join({folder, kSevenZipProgramName}))) {
     LogLine(ShortText::Join({"From registry: 7z.exe located in ", folder, kSevenZipProgramName}));

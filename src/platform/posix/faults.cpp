@@ -1,7 +1,6 @@
 // Processor faults arrive as signals. The handler runs on a stack of its own, so that a stack
 // overflow can be reported too, and hands over to the reporter, which uses async-signal-safe
 // calls only.
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -15,7 +14,6 @@ namespace {
 FaultReporter reporter = nullptr;
 CodeAddress stackTop = 0;
 CodeAddress stackLimit = 0;
-CodeAddress loadAddress = 0;
 
 // A fault on an address just below the stack in use is the stack running out.
 bool OnStackGuard(CodeAddress faultAddress) {
@@ -78,15 +76,6 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
-}
-
-std::uint32_t ReportOffset(CodeAddress address) {
-  if (loadAddress == 0) {
-    Dl_info info{};
-    dladdr(reinterpret_cast<const void*>(&ReportOffset), &info);
-    loadAddress = reinterpret_cast<CodeAddress>(info.dli_fbase);
-  }
-  return static_cast<std::uint32_t>(address - loadAddress);
 }
 
 }  // namespace platform
