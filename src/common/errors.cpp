@@ -53,9 +53,8 @@ RaisedError MakeRaisedError(std::shared_ptr<const Exception> error, std::uint16_
 ErrorDescription DescribeError(std::uint16_t number) {
   ErrorDescription description{"Exception", {}, 0};
   auto append = [&description](std::string_view text) {
-    description.messageSize +=
-        text.copy(description.message.data() + description.messageSize,
-                  description.message.size() - description.messageSize);
+    description.messageSize += text.copy(description.message.data() + description.messageSize,
+                                         description.message.size() - description.messageSize);
   };
   for (const auto& entry : kErrorTable) {
     if (entry.number == number) {

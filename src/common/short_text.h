@@ -13,8 +13,8 @@ class ShortText {
 
   ShortText() = default;
   // Keeps the first 255 bytes of the text. Implicit, so that any text can stand as a ShortText.
-  ShortText(std::string_view text) : bytes_(text.substr(0, kCapacity)) {}  // NOLINT
-  ShortText(const char* text) : ShortText(std::string_view(text)) {}        // NOLINT
+  ShortText(std::string_view text) : bytes_(text.substr(0, kCapacity)) {}    // NOLINT
+  ShortText(const char* text) : ShortText(std::string_view(text)) {}         // NOLINT
   ShortText(const std::string& text) : ShortText(std::string_view(text)) {}  // NOLINT
 
   // The pieces in order, each giving as many bytes as still fit.

@@ -30,8 +30,8 @@ struct ContextName {
 HLPMAP_ROUTINE void ReadContextName(platform::File& strings, std::uint32_t nameOffset,
                                     ContextName& name) {
   std::size_t got = 0;
-  SetIoErrorFromSystem(strings.ReadAt(static_cast<std::int64_t>(nameOffset) - 1,
-                                      name.bytes.data(), name.bytes.size(), got));
+  SetIoErrorFromSystem(strings.ReadAt(static_cast<std::int64_t>(nameOffset) - 1, name.bytes.data(),
+                                      name.bytes.size(), got));
   CheckIo();
   name.text = got <= 1 ? std::string_view() : std::string_view(name.bytes.data() + 1, got - 1);
   name.text = name.text.substr(0, name.text.find('\0'));

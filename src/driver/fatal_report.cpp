@@ -104,8 +104,8 @@ void ReportFatalError(const RaisedError& raised) {
     if (raised.error == nullptr) {
       WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
     } else {
-      WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), true,
-                       raiseAddress, callerList);
+      WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), true, raiseAddress,
+                       callerList);
     }
   }
   ExitRun(raised.error == nullptr ? raised.number : kFatalStatus);

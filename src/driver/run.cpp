@@ -24,8 +24,9 @@ int RunHlpmap(int argc, char** argv) {
     // The converter's own steps belong to the run's top-level sequence, as the driver's do: an
     // error raised in them has no caller lines. The steps' inner routines show as callers.
     const std::vector<std::string> arguments =
-        StartUp(argc, argv, {reinterpret_cast<const void*>(&RunHlpmap),
-                             reinterpret_cast<const void*>(&ConvertContextMap)});
+        StartUp(argc, argv,
+                {reinterpret_cast<const void*>(&RunHlpmap),
+                 reinterpret_cast<const void*>(&ConvertContextMap)});
     const ShortText sevenZipDir = LocateSevenZip(platform::SystemRegistry());
     const ShortText chmArgument = CheckArguments(arguments);
     const std::string chmFullPath = RunExtraction(chmArgument, sevenZipDir);

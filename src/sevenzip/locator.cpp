@@ -19,8 +19,7 @@ struct Root {
 constexpr Root kRoots[] = {
     {platform::RegistryRoot::kLocalMachine, "find 7zip path in HKLM...",
      "found 7zip path in HKLM."},
-    {platform::RegistryRoot::kCurrentUser, "find 7zip path in HKCU...",
-     "found 7zip path in HKCU."},
+    {platform::RegistryRoot::kCurrentUser, "find 7zip path in HKCU...", "found 7zip path in HKCU."},
 };
 
 }  // namespace

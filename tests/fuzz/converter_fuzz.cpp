@@ -25,7 +25,7 @@ constexpr std::uint16_t kReadPastEnd = 100;
 constexpr std::uint16_t kNegativeSeek = 131;
 
 struct Expectation {
-  std::string map;         // every line the records give, up to a failing one
+  std::string map;          // every line the records give, up to a failing one
   std::uint16_t error = 0;  // the number of the error the run must end with, or 0
 };
 

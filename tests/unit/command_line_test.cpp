@@ -27,8 +27,16 @@ TEST(SplitCommandLine, FollowsTheQuotingRules) {
       {R"(hlpmap x"y z"w v)", {"hlpmap", "xy zw", "v"}},
       {R"(hlpmap a\"b c")", {"hlpmap", R"(a\b c)"}},
       {R"("C:\Program Files\hlpmap.exe" app.chm)", {R"(C:\Program Files\hlpmap.exe)", "app.chm"}},
-      {"hlpmap\x01" "a\x1f" "b\x20" "c", {"hlpmap", "a", "b", "c"}},
-      {"hlpmap \"a\x01" "b\"", {"hlpmap", "a\x01" "b"}},
+      {"hlpmap\x01"
+       "a\x1f"
+       "b\x20"
+       "c",
+       {"hlpmap", "a", "b", "c"}},
+      {"hlpmap \"a\x01"
+       "b\"",
+       {"hlpmap",
+        "a\x01"
+        "b"}},
       {"hlpmap \x80\xff", {"hlpmap", "\x80\xff"}},
   };
   for (const auto& test : cases) {

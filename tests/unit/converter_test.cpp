@@ -96,14 +96,12 @@ TEST_F(ConverterTest, ConvertsTheWorkedExamplesAndCleansUp) {
        std::string("\0TOPIC_MAIN\0TOPIC_PRINT\0", 24),
        "#define TOPIC_MAIN\t1001\r\n#define TOPIC_PRINT\t2\r\n"},
       {"a repeated name, an empty name and a remainder",
-       Bytes({0, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x34, 1, 0, 0, 0,
-              5, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3}),
-       std::string("\0AB\0", 4),
-       "#define AB\t7\r\n#define AB\t873660415\r\n#define \t5\r\n"},
+       Bytes({0, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x34,
+              1, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0, 1,    2,    3}),
+       std::string("\0AB\0", 4), "#define AB\t7\r\n#define AB\t873660415\r\n#define \t5\r\n"},
       {"a name without a zero byte and a position past the end",
        Bytes({8, 0, 0, 0, 0x0A, 0, 0, 0, 1, 0, 0, 0, 0x0B, 0, 0, 0, 9, 0, 0, 0}),
-       std::string("\0XYZ", 4),
-       "#define XYZ\t10\r\n#define \t11\r\n"},
+       std::string("\0XYZ", 4), "#define XYZ\t10\r\n#define \t11\r\n"},
   };
   for (const auto& example : examples) {
     Put("#IVB", example.ivb);

@@ -6,9 +6,8 @@
 
 TEST(IoErrorFromSystemError, MapsSystemCodes) {
   const std::pair<platform::SystemError, std::uint16_t> cases[] = {
-      {2, 2},     {5, 5},     {18, 18},   {19, 150},   {21, 152}, {31, 162},
-      {32, 5},    {145, 5},   {183, 5},   {112, 101},  {87, 87},  {131, 131},
-      {0x10005, 5}, {0x12345678, 0x5678},
+      {2, 2},   {5, 5},   {18, 18},   {19, 150}, {21, 152},  {31, 162},    {32, 5},
+      {145, 5}, {183, 5}, {112, 101}, {87, 87},  {131, 131}, {0x10005, 5}, {0x12345678, 0x5678},
   };
   for (const auto& [code, number] : cases) {
     EXPECT_EQ(IoErrorFromSystemError(code), number) << code;

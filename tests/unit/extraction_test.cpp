@@ -12,8 +12,13 @@ TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   EXPECT_EQ(started.commandLine,
             R"("C:\Program Files\7-Zip\7z.exe"  e -y "C:\help\app.chm" #IVB #STRINGS)");
   EXPECT_EQ(started.commandLine.size(), 69u);
-  const std::vector<std::string> expected = {R"(C:\Program Files\7-Zip\7z.exe)", "e", "-y",
-                                             "-spd", R"(C:\help\app.chm)", "#IVB", "#STRINGS"};
+  const std::vector<std::string> expected = {R"(C:\Program Files\7-Zip\7z.exe)",
+                                             "e",
+                                             "-y",
+                                             "-spd",
+                                             R"(C:\help\app.chm)",
+                                             "#IVB",
+                                             "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
 }
 
@@ -24,8 +29,8 @@ TEST(SevenZipInvocation, PassesALongPathWholeAndKeepsTheProgramTo255Bytes) {
   const platform::ProcessInvocation started = SevenZipInvocation(folder, path);
   const std::string program = "\"" + folder.substr(0, 254);
   EXPECT_EQ(started.commandLine, program + "  e -y \"" + path + "\" #IVB #STRINGS");
-  const std::vector<std::string> expected = {folder.substr(0, 255), "e", "-y", "-spd", path,
-                                             "#IVB", "#STRINGS"};
+  const std::vector<std::string> expected = {
+      folder.substr(0, 255), "e", "-y", "-spd", path, "#IVB", "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
 }
 

@@ -54,9 +54,8 @@ TEST(FatalReport, HasTheAddressLinesAroundTheClassAndMessage) {
 
 TEST(FatalReport, WritesALongMessageWhole) {
   std::string message(2000, 'm');
-  std::string report = Report([&](ReportWriter& out) {
-    WriteFatalReport(out, "Exception", message, true, 0, {});
-  });
+  std::string report =
+      Report([&](ReportWriter& out) { WriteFatalReport(out, "Exception", message, true, 0, {}); });
   EXPECT_NE(report.find("Exception : " + message + "\r\n"), std::string::npos);
 }
 
@@ -76,9 +75,7 @@ TEST(FatalReport, RuntimeErrorFormListsAtMostNineCallers) {
   std::string expected = "Runtime error 203 at $0000ABCD\r\n  $0000ABCD\r\n";
   for (int i = 1; i <= 9; ++i) expected += "  $0000000" + std::to_string(i) + "\r\n";
   expected += "\r\n";
-  EXPECT_EQ(Report([&](ReportWriter& out) {
-              WriteRuntimeErrorReport(out, 203, 0xABCD, callers);
-            }),
+  EXPECT_EQ(Report([&](ReportWriter& out) { WriteRuntimeErrorReport(out, 203, 0xABCD, callers); }),
             expected);
 }
 

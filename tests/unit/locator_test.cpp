@@ -38,9 +38,8 @@ class FakeRegistry : public platform::Registry {
     return true;
   }
 
-  platform::SystemError QueryValue(platform::RegistryKey key, const char* name,
-                                   std::uint32_t& type, unsigned char* data,
-                                   std::uint32_t& size) override {
+  platform::SystemError QueryValue(platform::RegistryKey key, const char* name, std::uint32_t& type,
+                                   unsigned char* data, std::uint32_t& size) override {
     const auto& values = keys.at(roots_.at(key));
     auto found = values.find(name);
     if (found == values.end()) return 2;
@@ -89,33 +88,49 @@ TEST(LocateSevenZip, LooksUnderBothRootsAndTheCurrentUserDecides) {
   };
   const Case cases[] = {
       {"no key", {}, kFindLm + kFindCu, "/"},
-      {"machine only", {{Root::kLocalMachine, {{"Path", Text("/opt/lm")}}}},
-       kFindLm + kFoundLm + kFindCu, "/opt/lm/"},
-      {"user only", {{Root::kCurrentUser, {{"Path", Text("/opt/cu")}}}},
-       kFindLm + kFindCu + kFoundCu, "/opt/cu/"},
+      {"machine only",
+       {{Root::kLocalMachine, {{"Path", Text("/opt/lm")}}}},
+       kFindLm + kFoundLm + kFindCu,
+       "/opt/lm/"},
+      {"user only",
+       {{Root::kCurrentUser, {{"Path", Text("/opt/cu")}}}},
+       kFindLm + kFindCu + kFoundCu,
+       "/opt/cu/"},
       {"both",
        {{Root::kLocalMachine, {{"Path", Text("/opt/lm")}}},
         {Root::kCurrentUser, {{"Path", Text("/opt/cu")}}}},
-       kFindLm + kFoundLm + kFindCu + kFoundCu, "/opt/cu/"},
+       kFindLm + kFoundLm + kFindCu + kFoundCu,
+       "/opt/cu/"},
       {"a user key without Path replaces a good machine path",
        {{Root::kLocalMachine, {{"Path", Text("/opt/lm")}}}, {Root::kCurrentUser, {}}},
-       kFindLm + kFoundLm + kFindCu + kFoundCu, "/"},
+       kFindLm + kFoundLm + kFindCu + kFoundCu,
+       "/"},
       {"a key without Path", {{Root::kLocalMachine, {}}}, kFindLm + kFoundLm + kFindCu, "/"},
-      {"a trailing separator stays single", {{Root::kLocalMachine, {{"Path", Text("/opt/lm/")}}}},
-       kFindLm + kFoundLm + kFindCu, "/opt/lm/"},
-      {"no data, whatever the type", {{Root::kLocalMachine, {{"Path", {4, ""}}}}},
-       kFindLm + kFoundLm + kFindCu, "/"},
-      {"only the NUL", {{Root::kLocalMachine, {{"Path", Text("")}}}},
-       kFindLm + kFoundLm + kFindCu, "/"},
+      {"a trailing separator stays single",
+       {{Root::kLocalMachine, {{"Path", Text("/opt/lm/")}}}},
+       kFindLm + kFoundLm + kFindCu,
+       "/opt/lm/"},
+      {"no data, whatever the type",
+       {{Root::kLocalMachine, {{"Path", {4, ""}}}}},
+       kFindLm + kFoundLm + kFindCu,
+       "/"},
+      {"only the NUL",
+       {{Root::kLocalMachine, {{"Path", Text("")}}}},
+       kFindLm + kFoundLm + kFindCu,
+       "/"},
       {"without its NUL the last byte goes",
        {{Root::kLocalMachine, {{"Path", {platform::kRegSz, "/opt/lmX"}}}}},
-       kFindLm + kFoundLm + kFindCu, "/opt/lm/"},
+       kFindLm + kFoundLm + kFindCu,
+       "/opt/lm/"},
       {"a NUL inside stays",
        {{Root::kLocalMachine, {{"Path", {platform::kRegSz, std::string("/a\0b\0", 5)}}}}},
-       kFindLm + kFoundLm + kFindCu, std::string("/a\0b/", 5)},
+       kFindLm + kFoundLm + kFindCu,
+       std::string("/a\0b/", 5)},
       {"an expandable text is used literally",
-       {{Root::kLocalMachine, {{"Path", {platform::kRegExpandSz, std::string("%PF%/7-Zip\0", 11)}}}}},
-       kFindLm + kFoundLm + kFindCu, "%PF%/7-Zip/"},
+       {{Root::kLocalMachine,
+         {{"Path", {platform::kRegExpandSz, std::string("%PF%/7-Zip\0", 11)}}}}},
+       kFindLm + kFoundLm + kFindCu,
+       "%PF%/7-Zip/"},
   };
   for (const auto& test : cases) {
     FakeRegistry registry;
@@ -179,7 +194,8 @@ TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndKeepsTheKeyOpen) {
 }
 
 TEST(LocateSevenZip, ReportsA7zExeThatIsThere) {
-  const fs::path folder = fs::temp_directory_path() / ("hlpmap-locator-" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("hlpmap-locator-" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "with");
   fs::create_directories(folder / "folder named 7z.exe" / "7z.exe");

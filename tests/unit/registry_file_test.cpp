@@ -35,7 +35,8 @@ TEST(RegistryFile, ReadsEveryValueForm) {
       "  \"Spaced\" = \"x\"\r\n");
   ASSERT_EQ(keys.size(), 1u);
   const auto& values = keys.at("hkey_current_user\\software\\7-zip");
-  EXPECT_EQ(values.at("path"), (RegistryValue{1, Data(std::string_view("C:\\Program Files\\7-Zip\\\0", 24))}));
+  EXPECT_EQ(values.at("path"),
+            (RegistryValue{1, Data(std::string_view("C:\\Program Files\\7-Zip\\\0", 24))}));
   EXPECT_EQ(values.at("quoted"), (RegistryValue{1, Data(std::string_view("say \"hi\"\0", 9))}));
   EXPECT_EQ(values.at("number"), (RegistryValue{4, Data(std::string_view("\x0a\0\0\0", 4))}));
   EXPECT_EQ(values.at("binary"), (RegistryValue{3, "\x01\xff\x7a"}));
@@ -147,8 +148,9 @@ TEST(RegistryFile, TextInHexIsUtf16InVersion5FilesAndBytesInRegedit4Files) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.header) + " " + std::string(c.type));
-    RegistryKeys keys = Parse(std::string(c.header) + "\n" + key + "\"Path\"=" +
-                              std::string(c.type) + data.substr(data.find(':')) + "\n");
+    RegistryKeys keys =
+        Parse(std::string(c.header) + "\n" + key + "\"Path\"=" + std::string(c.type) +
+              data.substr(data.find(':')) + "\n");
     EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip").at("path").data, c.expected);
   }
 }

@@ -32,8 +32,7 @@ Fault FaultOf(DWORD code) {
 
 LONG WINAPI HandleFault(EXCEPTION_POINTERS* exception) {
   const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-  reporter(FaultOf(record.ExceptionCode),
-           reinterpret_cast<CodeAddress>(record.ExceptionAddress));
+  reporter(FaultOf(record.ExceptionCode), reinterpret_cast<CodeAddress>(record.ExceptionAddress));
   return EXCEPTION_EXECUTE_HANDLER;
 }
 

@@ -44,8 +44,8 @@ SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted
                          std::size_t& got) {
   got = 0;
   LONG high = static_cast<LONG>(position >> 32);
-  DWORD low = SetFilePointer(Handle(handle_), static_cast<LONG>(position & 0xFFFFFFFF), &high,
-                             FILE_BEGIN);
+  DWORD low =
+      SetFilePointer(Handle(handle_), static_cast<LONG>(position & 0xFFFFFFFF), &high, FILE_BEGIN);
   if (low == INVALID_SET_FILE_POINTER) {
     DWORD error = GetLastError();
     if (error != NO_ERROR) return error;
