@@ -13,6 +13,7 @@ from pathlib import Path
 
 from harness import (BUILD, ENV, REGISTRY, USAGE, WINDOWS, command, lines, project_version,
                      text_value)
+from pe_resources import RT_VERSION, resources, version_info
 from test_real_help import CHMCMD, CONTEXTS, EXAMPLE, SYSTEM_7Z, compile_help, topic_numbers
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -139,14 +140,24 @@ class Installing(unittest.TestCase):
             "\nLicense: Expat\n" + "".join(f" {line or '.'}\n" for line in terms)))
 
     @unittest.skipUnless(WINDOWS, "the Windows package")
-    def test_the_zip_holds_a_tool_that_runs(self):
+    def test_the_zip_holds_a_tool_that_runs_and_papers_for_windows(self):
+        version = project_version()
         package = make_package("ZIP", self.root / "package")
-        top = package.stem
+        self.assertEqual(package.name, f"hlpmap-{version}-windows-x64.zip")
+        top = f"hlpmap-{version}"
         with zipfile.ZipFile(package) as archive:
             self.assertEqual(sorted(archive.namelist()),
-                             [f"{top}/LICENSE", f"{top}/README.md", f"{top}/hlpmap.exe"])
+                             [f"{top}/", f"{top}/LICENSE.txt", f"{top}/README.txt",
+                              f"{top}/hlpmap.exe"])
             archive.extractall(self.root)
-        result = subprocess.run(command(self.root / top / "hlpmap.exe", []), cwd=self.root,
+        for paper, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
+            text = (self.root / top / paper).read_bytes()
+            self.assertEqual(text, (ROOT / source).read_bytes().replace(b"\n", b"\r\n"), paper)
+
+        tool = self.root / top / "hlpmap.exe"
+        info = version_info(resources(tool.read_bytes())[(RT_VERSION, 1, 0x0409)])
+        self.assertEqual(info["strings"]["040904B0"]["ProductVersion"], version)
+        result = subprocess.run(command(tool, []), cwd=self.root,
                                 env=ENV, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                 check=False)
         self.assertEqual(result.returncode, USAGE)
