@@ -4,6 +4,7 @@ whether it is the native build or the Windows build, which runs under Wine."""
 
 import atexit
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -14,6 +15,12 @@ WINDOWS = os.environ.get("HLPMAP_FLAVOUR", "native") == "windows"
 EXE = ".exe" if WINDOWS else ""
 TOOL = BUILD / f"hlpmap{EXE}"
 TOOLS = BUILD / "tests/tools"
+
+def project_version():
+    """The project's version, as the build under test was configured with it."""
+    cache = (BUILD / "CMakeCache.txt").read_text()
+    return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache, re.MULTILINE).group(1)
+
 
 # Exit statuses as a POSIX parent sees them (Wine passes on the low 8 bits too).
 USAGE = 255

@@ -1,7 +1,9 @@
 """The tool as it is installed: `cmake --install` into a temporary root, the .deb with its
 registration of 7-Zip, and the Windows .zip."""
 
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -9,10 +11,15 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import BUILD, ENV, REGISTRY, USAGE, WINDOWS, command, lines, text_value
+from harness import (BUILD, ENV, REGISTRY, USAGE, WINDOWS, command, lines, project_version,
+                     text_value)
+from pe_resources import RT_VERSION, resources, version_info
 from test_real_help import CHMCMD, CONTEXTS, EXAMPLE, SYSTEM_7Z, compile_help, topic_numbers
 
-MAN_PAGE = "share/man/man1/hlpmap.1"
+ROOT = Path(__file__).resolve().parents[2]
+MAN_PAGE = "share/man/man1/hlpmap.1.gz"
+DOCS = ["share/doc/hlpmap/README.md", "share/doc/hlpmap/changelog.gz",
+        "share/doc/hlpmap/copyright"]
 
 
 def make_package(generator, into):
@@ -51,9 +58,7 @@ class Installing(unittest.TestCase):
     def test_install_puts_the_tool_and_its_manual_page_in_place(self):
         subprocess.run(["cmake", "--install", BUILD, "--prefix", self.root], check=True,
                        stdout=subprocess.DEVNULL)
-        self.assertEqual(files_under(self.root),
-                         ["bin/hlpmap", "share/doc/hlpmap/README.md",
-                          "share/doc/hlpmap/copyright", MAN_PAGE])
+        self.assertEqual(files_under(self.root), ["bin/hlpmap"] + DOCS + [MAN_PAGE])
         self.assertTrue(os.access(self.root / "bin/hlpmap", os.X_OK))
 
         page = subprocess.run(["man", "--warnings", "-l", self.root / MAN_PAGE],
@@ -73,6 +78,7 @@ class Installing(unittest.TestCase):
     @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z, chmcmd")
     def test_the_deb_registers_7zip_for_everyone(self):
         deb = make_package("DEB", self.root / "package")
+        self.assertEqual(deb.name, f"hlpmap_{project_version()}_amd64.deb")
         depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True,
                                  check=True).stdout.decode()
         self.assertIn("p7zip-full", depends.split(", "))
@@ -81,30 +87,77 @@ class Installing(unittest.TestCase):
         subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
         self.assertEqual(files_under(unpacked),
                          ["etc/hlpmap/HKEY_LOCAL_MACHINE.reg", "usr/bin/hlpmap",
-                          "usr/lib/hlpmap/7-Zip/7z.exe", "usr/share/doc/hlpmap/README.md",
-                          "usr/share/doc/hlpmap/copyright", "usr/share/man/man1/hlpmap.1"])
-        self.assertEqual(os.readlink(unpacked / "usr/lib/hlpmap/7-Zip/7z.exe"), "/usr/bin/7z")
+                          "usr/lib/hlpmap/7-Zip/7z.exe"] + [f"usr/{doc}" for doc in DOCS] +
+                         [f"usr/{MAN_PAGE}"])
+        self.assertEqual(os.readlink(unpacked / "usr/lib/hlpmap/7-Zip/7z.exe"), "../../../bin/7z")
         registration = (unpacked / "etc/hlpmap/HKEY_LOCAL_MACHINE.reg").read_text()
         self.assertTrue(registration.startswith("REGEDIT4\n"))
         self.assertIn('[HKEY_LOCAL_MACHINE\\Software\\7-Zip]\n"Path"="/usr/lib/hlpmap/7-Zip/"\n',
                       registration)
 
-        # The package's registration, moved onto the unpacked root; its link leads to /usr/bin/7z.
+        # The package's registration, moved onto the unpacked root, with 7z where the package
+        # that the .deb depends on puts it.
+        (unpacked / "usr/bin/7z").symlink_to(SYSTEM_7Z)
         registry = self.root / "registry"
         registry.mkdir()
         (registry / "HKEY_LOCAL_MACHINE.reg").write_text(
             registration.replace('"/usr/lib/', f'"{unpacked}/usr/lib/'))
         self.assertEqual(self.map_sample(unpacked / "usr/bin/hlpmap", registry), CONTEXTS)
 
+    @unittest.skipIf(WINDOWS, "the native package")
+    def test_the_deb_passes_lintian_and_says_what_it_holds(self):
+        deb = make_package("DEB", self.root / "package")
+        lintian = shutil.which("lintian")
+        self.assertIsNotNone(lintian, "no lintian: scripts/install-packages test installs it")
+        # lintian wants a flag to run as root, as the tests do on a fresh machine.
+        checked = subprocess.run([lintian, "--fail-on", "error,warning"] +
+                                 (["--allow-root"] if os.geteuid() == 0 else []) + [deb],
+                                 capture_output=True, text=True, check=False)
+        complaints = [line for line in checked.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(complaints, [], checked.stdout + checked.stderr)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+        description = subprocess.run(["dpkg-deb", "-f", deb, "Description"], capture_output=True,
+                                     text=True, check=True).stdout
+        for mention in ("MAP.H", "7-Zip", "/etc/hlpmap/HKEY_LOCAL_MACHINE.reg"):
+            self.assertIn(mention, description)
+
+        unpacked = self.root / "unpacked"
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        docs = unpacked / "usr/share/doc/hlpmap"
+        self.assertEqual(gzip.decompress((docs / "changelog.gz").read_bytes()),
+                         (ROOT / "packaging/changelog").read_bytes())
+        self.assertEqual(gzip.decompress((unpacked / "usr" / MAN_PAGE).read_bytes()),
+                         (ROOT / "doc/hlpmap.1").read_bytes())
+        copyright_file = (docs / "copyright").read_text()
+        self.assertTrue(copyright_file.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        licence = (ROOT / "LICENSE").read_text()
+        holder = re.search(r"^Copyright \(c\) (.*)$", licence, re.MULTILINE).group(1)
+        self.assertIn(f"\nFiles: *\nCopyright: {holder}\nLicense: Expat\n", copyright_file)
+        terms = licence[licence.index("Permission "):].strip().split("\n")
+        self.assertTrue(copyright_file.endswith(
+            "\nLicense: Expat\n" + "".join(f" {line or '.'}\n" for line in terms)))
+
     @unittest.skipUnless(WINDOWS, "the Windows package")
-    def test_the_zip_holds_a_tool_that_runs(self):
+    def test_the_zip_holds_a_tool_that_runs_and_papers_for_windows(self):
+        version = project_version()
         package = make_package("ZIP", self.root / "package")
-        top = package.stem
+        self.assertEqual(package.name, f"hlpmap-{version}-windows-x64.zip")
+        top = f"hlpmap-{version}"
         with zipfile.ZipFile(package) as archive:
             self.assertEqual(sorted(archive.namelist()),
-                             [f"{top}/LICENSE", f"{top}/README.md", f"{top}/hlpmap.exe"])
+                             [f"{top}/", f"{top}/LICENSE.txt", f"{top}/README.txt",
+                              f"{top}/hlpmap.exe"])
             archive.extractall(self.root)
-        result = subprocess.run(command(self.root / top / "hlpmap.exe", []), cwd=self.root,
+        for paper, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
+            text = (self.root / top / paper).read_bytes()
+            self.assertEqual(text, (ROOT / source).read_bytes().replace(b"\n", b"\r\n"), paper)
+
+        tool = self.root / top / "hlpmap.exe"
+        info = version_info(resources(tool.read_bytes())[(RT_VERSION, 1, 0x0409)])
+        self.assertEqual(info["strings"]["040904B0"]["ProductVersion"], version)
+        result = subprocess.run(command(tool, []), cwd=self.root,
                                 env=ENV, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                 check=False)
         self.assertEqual(result.returncode, USAGE)
