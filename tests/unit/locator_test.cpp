@@ -153,7 +153,9 @@ TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndKeepsTheKeyOpen) {
   struct Case {
     Value value;
     bool failDataQuery;
-    std::string message;
+    // A literal: with a std::string here GCC 12 at -O3 warns falsely, inside libstdc++, that the
+    // table may be used uninitialized (-Wmaybe-uninitialized).
+    const char* message;
   };
   const Case cases[] = {
       {{4, "\x0a\0\0\0"}, false, "Invalid registry data type: \"Path\""},
