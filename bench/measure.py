@@ -19,6 +19,8 @@ import sys
 import time
 from pathlib import Path
 
+from big_help import CONTEXTS, make_big_help
+
 ROOT = Path(__file__).resolve().parents[1]
 TOOL = ROOT / "build/native/hlpmap"
 WORK = ROOT / "build/bench"
@@ -26,7 +28,6 @@ WORK = ROOT / "build/bench"
 RECORDS = 1_000_000
 SMALL_RECORDS = 10
 POOL_SIZE = 16 * 1024 * 1024
-CONTEXTS = 20_000
 THROUGHPUT_RUNS = 3
 END_TO_END_RUNS = 9
 MIB = 1024 * 1024
@@ -58,29 +59,6 @@ def make_inputs():
     (inputs / "#STRINGS").write_bytes(pool)
     (inputs / "#IVB").write_bytes(table)
     return inputs
-
-
-def make_big_help():
-    """A help project of 20,000 topics, each with its own context, compiled once."""
-    folder = WORK / "big-help"
-    chm = folder / "big.chm"
-    if chm.exists():
-        return chm
-    shutil.rmtree(folder, ignore_errors=True)
-    folder.mkdir(parents=True)
-    topics = [f"t{index:05d}.htm" for index in range(CONTEXTS)]
-    for index, topic in enumerate(topics):
-        (folder / topic).write_text(
-            f"<html><head><title>Topic {index}</title></head><body><p>{index}</p></body></html>\n")
-    project = ["[OPTIONS]", "Compiled file=big.chm", f"Default topic={topics[0]}",
-               "Title=hlpmap benchmark", "", "[FILES]", *topics, "", "[ALIAS]"]
-    project += [f"IDH_T{index:05d}={topic}" for index, topic in enumerate(topics)]
-    project += ["", "[MAP]"] + [f"#define IDH_T{index:05d} {100000 + index}"
-                                for index in range(CONTEXTS)]
-    (folder / "big.hhp").write_text("\n".join(project) + "\n")
-    print(f"Compiling a help file of {CONTEXTS:,} contexts with chmcmd (once)...", file=sys.stderr)
-    subprocess.run(["chmcmd", "big.hhp"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    return chm
 
 
 def registry_for(program):

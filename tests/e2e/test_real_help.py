@@ -1,18 +1,32 @@
-"""Real help files, compiled with chmcmd, extracted by the real 7-Zip (native tool only: Wine
-cannot wait for a Linux program)."""
+"""Real help files, compiled with chmcmd, extracted by a real 7-Zip: the system's 7z for the
+native tool, and for the Windows tool, under Wine, the 7-Zip for Windows that HLPMAP_WINDOWS_7Z
+names (scripts/windows-7zip builds it from the distribution's sources; scripts/test sets it)."""
 
+import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import EXTRACTION_FAILED, REGISTRY, WINDOWS, Folder, lines, text_value
+from harness import (EXTRACTION_FAILED, REGISTRY, SEPARATOR, WINDOWS, Folder, lines, native_path,
+                     run_program, text_value)
+from test_hlpmap import CONVERTED, NOT_FOUND, extraction_log
 
-EXAMPLE = Path(__file__).resolve().parents[2] / "examples/help"
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "bench"))
+import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
+
+EXAMPLE = ROOT / "examples/help"
 SYSTEM_7Z = shutil.which("7z")
 CHMCMD = shutil.which("chmcmd")
 CONTEXTS = {"main.htm": 1001, "print.htm": 2, "settings.htm": 131172}
+# The 7-Zip that the tool under test runs.
+REAL_7Z = os.environ.get("HLPMAP_WINDOWS_7Z") if WINDOWS else SYSTEM_7Z
+# How 7-Zip ends its lines, and its first line, after an empty one: its name and version.
+NEWLINE = b"\r\n" if WINDOWS else b"\n"
+BANNER = NEWLINE + b"7-Zip "
 
 
 def compile_help(folder, project):
@@ -32,66 +46,129 @@ def topic_numbers(written):
 
 def decode_map(ivb, strings):
     """The context map as an independent reading of the two files gives it."""
-    result = b""
+    result = []
     for at in range(4, len(ivb) - 7, 8):
         number = int.from_bytes(ivb[at:at + 4], "little")
         offset = int.from_bytes(ivb[at + 4:at + 8], "little")
         name = strings[offset:offset + 254].split(b"\0")[0]
-        result += b"#define " + name + b"\t" + str(number).encode() + b"\r\n"
-    return result
+        result.append(b"#define " + name + b"\t" + str(number).encode() + b"\r\n")
+    return b"".join(result)
 
 
-@unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z and chmcmd")
+def reference_map(chm):
+    """The MAP.H that the help file should give: its two files extracted by the system's 7z into
+    a folder of their own and read independently of the tool."""
+    with tempfile.TemporaryDirectory(prefix="hlpmap-reference-") as folder:
+        subprocess.run([SYSTEM_7Z, "e", "-y", str(chm), "#IVB", "#STRINGS"], cwd=folder,
+                       check=True, stdout=subprocess.DEVNULL)
+        return decode_map(Path(folder, "#IVB").read_bytes(), Path(folder, "#STRINGS").read_bytes())
+
+
+@unittest.skipUnless(REAL_7Z and SYSTEM_7Z and CHMCMD,
+                     "needs chmcmd, 7z and, for the Windows tool, HLPMAP_WINDOWS_7Z")
 class RealHelpFiles(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.seven_zip = Path(tempfile.mkdtemp(prefix="hlpmap-7zip-"))
-        (cls.seven_zip / "7z.exe").symlink_to(SYSTEM_7Z)
+        cls.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-7zip-"))
+        folder = cls.scratch / "7-Zip real"
+        folder.mkdir()
+        cls.program = folder / "7z.exe"
+        cls.program.symlink_to(REAL_7Z)
+        cls.registered = native_path(folder)
+        cls.located = lines("find 7zip path in HKLM...", "found 7zip path in HKLM.",
+                            "find 7zip path in HKCU...", "From registry: 7z.exe located in "
+                            f"{cls.registered}{SEPARATOR}7z.exe")
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.seven_zip)
+        shutil.rmtree(cls.scratch)
 
     def setUp(self):
-        REGISTRY.set(hkcu=[text_value("Path", str(self.seven_zip))])
+        # Under HKEY_LOCAL_MACHINE, where 7-Zip's installer puts it.
+        REGISTRY.set(hklm=[text_value("Path", self.registered)])
         self.folder = Folder()
         self.addCleanup(self.folder.remove)
 
-    def test_a_help_project_with_a_context_map(self):
-        for source in EXAMPLE.iterdir():
-            shutil.copy(source, self.folder.path)
-        compile_help(self.folder.path, "sample.hhp")
-        reference = self.folder.path / "reference"
-        reference.mkdir()
-        subprocess.run([SYSTEM_7Z, "e", "-y", "../sample.chm", "#IVB", "#STRINGS"], cwd=reference,
-                       check=True, stdout=subprocess.DEVNULL)
-        expected = decode_map((reference / "#IVB").read_bytes(),
-                              (reference / "#STRINGS").read_bytes())
+    def help_folder(self, name):
+        folder = self.folder.path / name
+        folder.mkdir()
+        return folder
 
-        status, output = self.folder.run("sample.chm")
-        self.assertEqual(status, 0)
-        self.assertTrue(output.endswith(lines("execute main code...", "all done! cleanup...",
-                                              "Exiting program.")), output)
-        written = self.folder.get("MAP.H")
-        self.assertEqual(written, expected)
-        self.assertEqual(topic_numbers(written), CONTEXTS)
-        self.assertFalse(self.folder.exists("#IVB") or self.folder.exists("#STRINGS"))
+    def seven_zip_output(self, chm):
+        """What 7-Zip writes on standard output when it extracts the two files from the help
+        file in the help file's folder, as the tool has it do; what it extracts is removed."""
+        _, output = run_program(self.program, ["e", "-y", native_path(chm), "#IVB", "#STRINGS"],
+                                cwd=chm.parent)
+        for name in ("#IVB", "#STRINGS"):
+            (chm.parent / name).unlink(missing_ok=True)
+        self.assertTrue(output.startswith(BANNER), output)
+        return output
+
+    def run_tool(self, argument, cwd, chm):
+        """Runs the tool and checks its whole log byte for byte: its own lines, with 7-Zip's
+        between the command line and the conversion. Returns the exit status and 7-Zip's part."""
+        between = self.seven_zip_output(chm)
+        status, output = self.folder.run(argument, cwd=cwd)
+        ours = self.located + extraction_log(argument, native_path(cwd), native_path(chm),
+                                             self.registered + SEPARATOR)
+        ending = CONVERTED if status == 0 else NOT_FOUND
+        self.assertEqual(output, ours + between + ending)
+        return status, between
+
+    def test_a_help_project_with_a_context_map(self):
+        folder = self.help_folder("my help")
+        for source in EXAMPLE.iterdir():
+            shutil.copy(source, folder)
+        compile_help(folder, "sample.hhp")
+        chm = folder / "sample.chm"
+        files = sorted(os.listdir(folder))
+        expected = reference_map(chm)
+        self.assertEqual(topic_numbers(expected), CONTEXTS)
+        elsewhere = self.help_folder("elsewhere")
+        cases = [
+            ("in its folder", "sample.chm", folder),
+            ("relative, climbing", f"..{SEPARATOR}my help{SEPARATOR}sample.chm", elsewhere),
+            ("absolute", native_path(chm), elsewhere),
+        ]
+        for name, argument, cwd in cases:
+            with self.subTest(name):
+                status, between = self.run_tool(argument, cwd, chm)
+                self.assertEqual(status, 0)
+                self.assertIn(NEWLINE + b"Extracting archive: " + native_path(chm).encode() +
+                              NEWLINE, between)
+                self.assertIn(NEWLINE + b"Everything is Ok" + NEWLINE, between)
+                self.assertEqual((folder / "MAP.H").read_bytes(), expected)
+                (folder / "MAP.H").unlink()
+                self.assertEqual(sorted(os.listdir(folder)), files)
 
     def test_files_that_hold_no_context_map(self):
+        folder = self.help_folder("no map")
         for source in EXAMPLE.glob("*.htm"):
-            shutil.copy(source, self.folder.path)
+            shutil.copy(source, folder)
         project = (EXAMPLE / "sample.hhp").read_text()
-        (self.folder.path / "plain.hhp").write_text(
+        (folder / "plain.hhp").write_text(
             project[:project.index("[ALIAS]")].replace("sample.chm", "plain.chm"))
-        compile_help(self.folder.path, "plain.hhp")
-        self.folder.put("text.chm", b"this is not a help file\n")
+        compile_help(folder, "plain.hhp")
+        (folder / "text.chm").write_bytes(b"this is not a help file\n")
+        files = sorted(os.listdir(folder))
         for name in ("plain.chm", "text.chm"):
             with self.subTest(name):
-                status, output = self.folder.run(name)
+                status, _ = self.run_tool(name, folder, folder / name)
                 self.assertEqual(status, EXTRACTION_FAILED)
-                self.assertTrue(output.endswith(lines("#IVB or #STRINGS files is not found...")))
-                for left in ("#IVB", "#STRINGS", "MAP.H"):
-                    self.assertFalse(self.folder.exists(left), left)
+                self.assertEqual(sorted(os.listdir(folder)), files)
+
+    def test_a_help_file_of_20000_contexts(self):
+        folder = self.help_folder("big help")
+        chm = folder / "big.chm"
+        shutil.copy(big_help.make_big_help(), chm)
+        expected = reference_map(chm)
+        self.assertEqual(topic_numbers(expected),
+                         {big_help.topic(index): big_help.context_number(index)
+                          for index in range(big_help.CONTEXTS)})
+        status, _ = self.run_tool("big.chm", folder, chm)
+        self.assertEqual(status, 0)
+        self.assertEqual((folder / "MAP.H").read_bytes(), expected)
+        self.assertEqual(sorted(os.listdir(folder)), ["MAP.H", "big.chm"])
 
 
 if __name__ == "__main__":

@@ -4,7 +4,6 @@
 // working directory as "#IVB" and "#STRINGS", and exits with the number in exitcode.txt, or 0.
 #include <filesystem>
 #include <fstream>
-#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -31,11 +30,17 @@ int main(int argc, char** argv) {
 #endif
   record.close();
 
-  for (const char* name : {"IVB", "STRINGS"}) {
-    fs::path source = folder / (std::string(name) + ".src");
+  // The names are spelled out whole: GCC 12 at -O3 warns falsely (-Wrestrict, inside
+  // libstdc++) about "#" + std::string(name).
+  const struct {
+    const char* source;
+    const char* extracted;
+  } files[] = {{"IVB.src", "#IVB"}, {"STRINGS.src", "#STRINGS"}};
+  for (const auto& file : files) {
+    const fs::path source = folder / file.source;
     if (fs::exists(source)) {
       std::ifstream in(source, std::ios::binary);
-      std::ofstream("#" + std::string(name), std::ios::binary | std::ios::trunc) << in.rdbuf();
+      std::ofstream(file.extracted, std::ios::binary | std::ios::trunc) << in.rdbuf();
     }
   }
   int exitCode = 0;

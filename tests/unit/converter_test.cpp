@@ -1,7 +1,6 @@
 #include "contextmap/converter.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,9 @@
 #include <string>
 
 #include "common/errors.h"
+#include "console_capture.h"
+#include "platform/platform.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -36,19 +38,32 @@ class ConverterTest : public ::testing::Test {
   void SetUp() override {
     PrepareErrors();
     start_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("hlpmap-converter-" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = MakeScratchFolder("hlpmap-converter-");
     fs::current_path(folder_);
   }
   void TearDown() override {
     fs::current_path(start_);
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
+    RemoveScratchFolder(folder_);
   }
 
   static void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
+  }
+  // Takes every write permission away; on Windows the file gets the read-only attribute.
+  static void MakeReadOnly(const std::string& name) {
+    fs::permissions(name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  // Whether the system refuses to open a read-only file for writing. The POSIX build refuses on
+  // its own, by the file's mode; on Windows the system does, but Wine run by root does not.
+  static bool ReadOnlyFilesAreRefused() {
+    if (platform::NativePathStyle() == platform::PathStyle::kPosix) return true;
+    Put("probe", "");
+    MakeReadOnly("probe");
+    const bool refused = !std::ofstream("probe", std::ios::binary | std::ios::app);
+    fs::permissions("probe", fs::perms::owner_write, fs::perm_options::add);
+    fs::remove("probe");
+    return refused;
   }
   static std::string Get(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -57,21 +72,21 @@ class ConverterTest : public ::testing::Test {
 
   // Runs the converter; returns what it logged.
   static std::string Convert() {
-    ::testing::internal::CaptureStdout();
+    CaptureConsole();
     ConvertContextMap();
-    return ::testing::internal::GetCapturedStdout();
+    return CapturedConsole();
   }
 
   // Runs a converter that must fail; returns the error.
   static std::shared_ptr<const Exception> ConvertFailing() {
-    ::testing::internal::CaptureStdout();
+    CaptureConsole();
     try {
       ConvertContextMap();
     } catch (const RaisedError& raised) {
-      ::testing::internal::GetCapturedStdout();
+      CapturedConsole();
       return raised.error;
     }
-    ::testing::internal::GetCapturedStdout();
+    CapturedConsole();
     ADD_FAILURE() << "the conversion did not fail";
     return std::make_shared<Exception>("none", "none");
   }
@@ -186,21 +201,6 @@ TEST_F(ConverterTest, FailuresRaiseTheirIoErrorAndLeaveTheInputs) {
   const Case cases[] = {
       {"#IVB missing", [] { Put("#STRINGS", ""); }, "EInOutError", "File not found"},
       {"#STRINGS missing", [] { Put("#IVB", kHeader); }, "EInOutError", "File not found"},
-      {"#IVB read-only",
-       [] {
-         Put("#IVB", kHeader);
-         Put("#STRINGS", "");
-         chmod("#IVB", 0444);
-       },
-       "EInOutError", "Access denied"},
-      {"MAP.H read-only",
-       [] {
-         Put("#IVB", kHeader);
-         Put("#STRINGS", "");
-         Put("MAP.H", "old");
-         chmod("MAP.H", 0444);
-       },
-       "EInOutError", "Access denied"},
       {"MAP.H a folder",
        [] {
          Put("#IVB", kHeader);
@@ -223,13 +223,34 @@ TEST_F(ConverterTest, FailuresRaiseTheirIoErrorAndLeaveTheInputs) {
   };
   for (const auto& test : cases) {
     fs::current_path(start_);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    RemoveScratchFolder(folder_);
+    fs::create_directory(folder_);
     fs::current_path(folder_);
     test.arrange();
     auto error = ConvertFailing();
     EXPECT_EQ(error->ClassName(), test.className) << test.what;
     EXPECT_EQ(error->Message(), test.message) << test.what;
+  }
+}
+
+TEST_F(ConverterTest, AReadOnlyInputOrMapIsAccessDenied) {
+  if (!ReadOnlyFilesAreRefused()) {
+    GTEST_SKIP() << "this system lets a read-only file be opened for writing (Wine run by root)";
+  }
+  const std::string cases[] = {"#IVB", "#STRINGS", "MAP.H"};
+  for (const std::string& readOnly : cases) {
+    Put("#IVB", kHeader);
+    Put("#STRINGS", "");
+    Put("MAP.H", "old");
+    MakeReadOnly(readOnly);
+    auto error = ConvertFailing();
+    EXPECT_EQ(error->ClassName(), "EInOutError") << readOnly;
+    EXPECT_EQ(error->Message(), "Access denied") << readOnly;
+    EXPECT_EQ(Get("MAP.H"), "old") << readOnly;
+    fs::current_path(start_);
+    RemoveScratchFolder(folder_);
+    fs::create_directory(folder_);
+    fs::current_path(folder_);
   }
 }
 

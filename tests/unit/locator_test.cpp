@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "console_capture.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -66,15 +69,23 @@ const std::string kFoundLm = "found 7zip path in HKLM.\r\n";
 const std::string kFindCu = "find 7zip path in HKCU...\r\n";
 const std::string kFoundCu = "found 7zip path in HKCU.\r\n";
 
+// A path written with "/", as the system writes it: with "\" on Windows.
+std::string Native(std::string path) {
+  if (platform::NativePathStyle() == platform::PathStyle::kWindows) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+  }
+  return path;
+}
+
 struct Located {
   std::string log;
   std::string folder;
 };
 
 Located Locate(FakeRegistry& registry) {
-  ::testing::internal::CaptureStdout();
+  CaptureConsole();
   ShortText folder = LocateSevenZip(registry);
-  return {::testing::internal::GetCapturedStdout(), std::string(folder.View())};
+  return {CapturedConsole(), std::string(folder.View())};
 }
 
 }  // namespace
@@ -87,50 +98,53 @@ TEST(LocateSevenZip, LooksUnderBothRootsAndTheCurrentUserDecides) {
     std::string folder;
   };
   const Case cases[] = {
-      {"no key", {}, kFindLm + kFindCu, "/"},
+      {"no key", {}, kFindLm + kFindCu, Native("/")},
       {"machine only",
-       {{Root::kLocalMachine, {{"Path", Text("/opt/lm")}}}},
+       {{Root::kLocalMachine, {{"Path", Text(Native("/opt/lm"))}}}},
        kFindLm + kFoundLm + kFindCu,
-       "/opt/lm/"},
+       Native("/opt/lm/")},
       {"user only",
-       {{Root::kCurrentUser, {{"Path", Text("/opt/cu")}}}},
+       {{Root::kCurrentUser, {{"Path", Text(Native("/opt/cu"))}}}},
        kFindLm + kFindCu + kFoundCu,
-       "/opt/cu/"},
+       Native("/opt/cu/")},
       {"both",
-       {{Root::kLocalMachine, {{"Path", Text("/opt/lm")}}},
-        {Root::kCurrentUser, {{"Path", Text("/opt/cu")}}}},
+       {{Root::kLocalMachine, {{"Path", Text(Native("/opt/lm"))}}},
+        {Root::kCurrentUser, {{"Path", Text(Native("/opt/cu"))}}}},
        kFindLm + kFoundLm + kFindCu + kFoundCu,
-       "/opt/cu/"},
+       Native("/opt/cu/")},
       {"a user key without Path replaces a good machine path",
-       {{Root::kLocalMachine, {{"Path", Text("/opt/lm")}}}, {Root::kCurrentUser, {}}},
+       {{Root::kLocalMachine, {{"Path", Text(Native("/opt/lm"))}}}, {Root::kCurrentUser, {}}},
        kFindLm + kFoundLm + kFindCu + kFoundCu,
-       "/"},
-      {"a key without Path", {{Root::kLocalMachine, {}}}, kFindLm + kFoundLm + kFindCu, "/"},
-      {"a trailing separator stays single",
-       {{Root::kLocalMachine, {{"Path", Text("/opt/lm/")}}}},
+       Native("/")},
+      {"a key without Path",
+       {{Root::kLocalMachine, {}}},
        kFindLm + kFoundLm + kFindCu,
-       "/opt/lm/"},
+       Native("/")},
+      {"a trailing separator stays single",
+       {{Root::kLocalMachine, {{"Path", Text(Native("/opt/lm/"))}}}},
+       kFindLm + kFoundLm + kFindCu,
+       Native("/opt/lm/")},
       {"no data, whatever the type",
        {{Root::kLocalMachine, {{"Path", {4, ""}}}}},
        kFindLm + kFoundLm + kFindCu,
-       "/"},
+       Native("/")},
       {"only the NUL",
        {{Root::kLocalMachine, {{"Path", Text("")}}}},
        kFindLm + kFoundLm + kFindCu,
-       "/"},
+       Native("/")},
       {"without its NUL the last byte goes",
-       {{Root::kLocalMachine, {{"Path", {platform::kRegSz, "/opt/lmX"}}}}},
+       {{Root::kLocalMachine, {{"Path", {platform::kRegSz, Native("/opt/lmX")}}}}},
        kFindLm + kFoundLm + kFindCu,
-       "/opt/lm/"},
+       Native("/opt/lm/")},
       {"a NUL inside stays",
-       {{Root::kLocalMachine, {{"Path", {platform::kRegSz, std::string("/a\0b\0", 5)}}}}},
+       {{Root::kLocalMachine, {{"Path", {platform::kRegSz, Native(std::string("/a\0b\0", 5))}}}}},
        kFindLm + kFoundLm + kFindCu,
-       std::string("/a\0b/", 5)},
+       Native(std::string("/a\0b/", 5))},
       {"an expandable text is used literally",
        {{Root::kLocalMachine,
-         {{"Path", {platform::kRegExpandSz, std::string("%PF%/7-Zip\0", 11)}}}}},
+         {{"Path", {platform::kRegExpandSz, Native(std::string("%PF%/7-Zip\0", 11))}}}}},
        kFindLm + kFoundLm + kFindCu,
-       "%PF%/7-Zip/"},
+       Native("%PF%/7-Zip/")},
   };
   for (const auto& test : cases) {
     FakeRegistry registry;
@@ -143,11 +157,11 @@ TEST(LocateSevenZip, LooksUnderBothRootsAndTheCurrentUserDecides) {
 
 TEST(LocateSevenZip, KeepsThe255BytesOfALongPath) {
   FakeRegistry registry;
-  const std::string path = "/" + std::string(299, 'p');
+  const std::string path = Native("/") + std::string(299, 'p');
   registry.keys[Root::kLocalMachine]["Path"] = Text(path);
   EXPECT_EQ(Locate(registry).folder, path.substr(0, 255));  // no room for a separator
-  registry.keys[Root::kLocalMachine]["Path"] = Text(path.substr(0, 254) + "/" + "tail");
-  EXPECT_EQ(Locate(registry).folder, path.substr(0, 254) + "/");
+  registry.keys[Root::kLocalMachine]["Path"] = Text(path.substr(0, 254) + Native("/") + "tail");
+  EXPECT_EQ(Locate(registry).folder, path.substr(0, 254) + Native("/"));
 }
 
 TEST(LocateSevenZip, ClosesEachKeyOnceTheNextHasOpened) {
@@ -168,7 +182,9 @@ TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndKeepsTheKeyOpen) {
   struct Case {
     Value value;
     bool failDataQuery;
-    std::string message;
+    // A literal: with a std::string here GCC 12 at -O3 warns falsely, inside libstdc++, that the
+    // table may be used uninitialized (-Wmaybe-uninitialized).
+    const char* message;
   };
   const Case cases[] = {
       {{4, "\x0a\0\0\0"}, false, "Invalid registry data type: \"Path\""},
@@ -180,7 +196,7 @@ TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndKeepsTheKeyOpen) {
     registry.keys[Root::kLocalMachine]["Path"] = test.value;
     registry.keys[Root::kCurrentUser]["Path"] = Text("/never");
     registry.failDataQuery = test.failDataQuery;
-    ::testing::internal::CaptureStdout();
+    CaptureConsole();
     try {
       LocateSevenZip(registry);
       ADD_FAILURE() << test.message;
@@ -188,15 +204,13 @@ TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndKeepsTheKeyOpen) {
       EXPECT_EQ(raised.error->ClassName(), "ERegistryException");
       EXPECT_EQ(raised.error->Message(), test.message);
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), kFindLm);
+    EXPECT_EQ(CapturedConsole(), kFindLm);
     EXPECT_EQ(registry.calls, (std::vector<std::string>{"open 1"}));
   }
 }
 
 TEST(LocateSevenZip, ReportsA7zExeThatIsThere) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("hlpmap-locator-" + std::to_string(getpid()));
-  fs::remove_all(folder);
+  const fs::path folder = MakeScratchFolder("hlpmap-locator-");
   fs::create_directories(folder / "with");
   fs::create_directories(folder / "folder named 7z.exe" / "7z.exe");
   std::ofstream(folder / "with" / "7z.exe") << "";
@@ -208,5 +222,5 @@ TEST(LocateSevenZip, ReportsA7zExeThatIsThere) {
                                       (folder / "with" / "7z.exe").string() + "\r\n");
   registry.keys[Root::kLocalMachine]["Path"] = Text((folder / "folder named 7z.exe").string());
   EXPECT_EQ(Locate(registry).log, kFindLm + kFoundLm + kFindCu);
-  fs::remove_all(folder);
+  RemoveScratchFolder(folder);
 }
