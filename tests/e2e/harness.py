@@ -8,13 +8,21 @@ import re
 import shutil
 import subprocess
 import tempfile
+import unittest
 from pathlib import Path
 
+ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("HLPMAP_BUILD", Path(__file__).resolve().parents[2] / "build/native"))
 WINDOWS = os.environ.get("HLPMAP_FLAVOUR", "native") == "windows"
 EXE = ".exe" if WINDOWS else ""
 TOOL = BUILD / f"hlpmap{EXE}"
 TOOLS = BUILD / "tests/tools"
+EXAMPLE = ROOT / "examples/help"
+SYSTEM_7Z = shutil.which("7z")
+CHMCMD = shutil.which("chmcmd")
+# The contexts of the sample help project in EXAMPLE, by topic file.
+CONTEXTS = {"main.htm": 1001, "print.htm": 2, "settings.htm": 131172}
+
 
 def project_version():
     """The project's version, as the build under test was configured with it."""
@@ -28,29 +36,16 @@ EXTRACTION_FAILED = 254
 FATAL = 217
 
 
-def _wine_environment():
-    prefix = tempfile.mkdtemp(prefix="hlpmap-wine-")
-
-    def stop():
-        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
-                       stderr=subprocess.DEVNULL, check=False)
-        shutil.rmtree(prefix, ignore_errors=True)
-
-    atexit.register(stop)
-    return dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-
-
-ENV = _wine_environment() if WINDOWS else dict(os.environ)
-
-
 def command(program, arguments):
     return (["wine", str(program)] if WINDOWS else [str(program)]) + list(arguments)
 
 
-def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60):
-    """Runs a program of the build; returns (status, standard output)."""
-    result = subprocess.run(command(program, arguments), cwd=cwd, env=ENV, stdout=stdout,
-                            stderr=subprocess.DEVNULL, timeout=timeout, check=False)
+def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None):
+    """Runs a program of the build in the session's environment, or in `env`; returns (status,
+    standard output)."""
+    result = subprocess.run(command(program, arguments), cwd=cwd, env=env or session().env,
+                            stdout=stdout, stderr=subprocess.DEVNULL, timeout=timeout,
+                            check=False)
     return result.returncode, result.stdout
 
 
@@ -78,20 +73,19 @@ def hex_value(name, kind, data):
 
 
 ROOTS = ("HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER")
-_SCRATCH = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-shared-"))
-atexit.register(shutil.rmtree, _SCRATCH, True)
 
 
 class Registry:
     """The "\\Software\\7-Zip" key under both roots: in registry files for the native tool, in
     Wine's registry for the Windows tool."""
 
-    def __init__(self):
-        self.folder = _SCRATCH / "registry"
+    def __init__(self, folder, env):
+        self.folder = folder
         self.folder.mkdir()
+        self.env = env
         self.state = None
         if not WINDOWS:
-            ENV["HLPMAP_REGISTRY"] = str(self.folder)
+            env["HLPMAP_REGISTRY"] = str(self.folder)
 
     def set(self, hklm=None, hkcu=None):
         """Each root gets no key (None) or a key with these value lines."""
@@ -105,8 +99,8 @@ class Registry:
                     text += f"[{root}\\Software\\7-Zip]\r\n" + "".join(v + "\r\n" for v in values)
             fixture = self.folder / "fixture.reg"
             fixture.write_bytes(text.encode("utf-8"))
-            subprocess.run(["wine", "regedit", "/S", native_path(fixture)], env=ENV, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wine", "regedit", "/S", native_path(fixture)], env=self.env,
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             return
         for root, values in zip(ROOTS, (hklm, hkcu)):
             path = self.folder / f"{root}.reg"
@@ -115,7 +109,6 @@ class Registry:
             else:
                 path.write_bytes(("REGEDIT4\r\n\r\n" + f"[{root}\\Software\\7-Zip]\r\n" +
                                   "".join(v + "\r\n" for v in values)).encode("utf-8"))
-
 
     def put_file(self, root, data):
         """Replaces one root's registry file with these bytes (native tool only)."""
@@ -127,8 +120,8 @@ class Registry:
 class SevenZip:
     """The stand-in 7z.exe, in a folder with a blank in its name."""
 
-    def __init__(self):
-        self.folder = _SCRATCH / "7-Zip dir"
+    def __init__(self, folder):
+        self.folder = folder
         self.folder.mkdir()
         shutil.copy(TOOLS / f"standin_7z{EXE}", self.folder / "7z.exe")
         self.path = native_path(self.folder)  # as registered, without a final separator
@@ -150,8 +143,35 @@ class SevenZip:
         return record[0], (record[1] if WINDOWS else record[1:])
 
 
-REGISTRY = Registry()
-SEVEN_ZIP = SevenZip()
+class Session:
+    """What the tests of one run share: a scratch folder, the environment the tools run in
+    (under Wine with a prefix of its own), the registry and the stand-in 7z.exe. Made when a test
+    first asks for it, removed when the run ends."""
+
+    def __init__(self):
+        self.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-shared-"))
+        self.env = dict(os.environ)
+        if WINDOWS:
+            self.env.update(WINEPREFIX=str(self.scratch / "wine"), WINEDEBUG="-all")
+        self.registry = Registry(self.scratch / "registry", self.env)
+        self.seven_zip = SevenZip(self.scratch / "7-Zip dir")
+
+    def close(self):
+        if WINDOWS:
+            subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL,
+                           check=False)
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+_session = None
+
+
+def session():
+    global _session
+    if _session is None:
+        _session = Session()
+        atexit.register(_session.close)
+    return _session
 
 
 def lines(*texts):
@@ -165,6 +185,50 @@ def record(number, name_offset):
 
 
 HEADER = b"\0\0\0\0"
+
+# The tool's own log lines.
+FIND_LM = "find 7zip path in HKLM..."
+FOUND_LM = "found 7zip path in HKLM."
+FIND_CU = "find 7zip path in HKCU..."
+FOUND_CU = "found 7zip path in HKCU."
+USAGE_LOG = lines("Usage: hlpmap filename.chm")
+NOT_FOUND = lines("#IVB or #STRINGS files is not found...")
+CONVERTED = lines("execute main code...", "all done! cleanup...", "Exiting program.")
+
+
+def from_registry(seven_zip_dir):
+    return f"From registry: 7z.exe located in {seven_zip_dir}7z.exe"
+
+
+def located(seven_zip_dir):
+    """The locator's lines for a 7-Zip registered under HKEY_LOCAL_MACHINE, as its installer
+    does."""
+    return lines(FIND_LM, FOUND_LM, FIND_CU, from_registry(seven_zip_dir))
+
+
+def extraction_log(argument, start, full_path, seven_zip_dir):
+    """The extraction lines for a run started in `start` with one argument."""
+    return lines("param1 found...",
+                 f"Current work directory is {start}",
+                 f"{argument} -> {full_path}",
+                 f"i go to {full_path} now...",
+                 f'i wiil execute this cmdline: "{seven_zip_dir}7z.exe"'
+                 f'e -y "{full_path}" #IVB #STRINGS')
+
+
+def compile_help(folder, project):
+    subprocess.run([CHMCMD, project], cwd=folder, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def topic_numbers(written):
+    """The number of each topic file in a MAP.H of a chmcmd-built help file, whose names are the
+    topics' paths."""
+    numbers = {}
+    for line in written.split(b"\r\n")[:-1]:
+        name, number = line.removeprefix(b"#define ").split(b"\t")
+        numbers[Path(name.decode()).name] = int(number)
+    return numbers
 
 
 class Folder:
@@ -194,3 +258,45 @@ class Folder:
 
     def run(self, *arguments, stdout=subprocess.PIPE, cwd=None):
         return run_program(TOOL, arguments, cwd or self.path, stdout=stdout)
+
+
+class ToolTest(unittest.TestCase):
+    """A test of the tool in a folder of its own with a help file, app.chm, and the stand-in
+    7z.exe registered under HKEY_LOCAL_MACHINE, delivering nothing until told."""
+
+    def setUp(self):
+        self.session = session()
+        self.seven_zip = self.session.seven_zip
+        self.registry = self.session.registry
+        self.folder = Folder()
+        self.addCleanup(self.folder.remove)
+        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
+        self.seven_zip.deliver(None, None)
+
+    def give_inputs(self, ivb, strings, exit_code=0):
+        """What 7-Zip extracts on the next run; None for a file that does not arrive."""
+        self.seven_zip.deliver(ivb, strings, exit_code)
+
+    def located(self):
+        return located(self.seven_zip.dir)
+
+    def run_log(self, argument="app.chm"):
+        """The log of a run in the test's folder up to the extraction."""
+        start = native_path(self.folder.path)
+        return self.located() + extraction_log(argument, start, start + SEPARATOR + argument,
+                                               self.seven_zip.dir)
+
+    def assert_fatal(self, output, class_and_message, callers, before=b""):
+        """The fatal report after the given log lines, with exactly `callers` caller lines;
+        returns the caller addresses, innermost first."""
+        self.assertTrue(output.startswith(before), output)
+        report = output[len(before):].decode("latin-1")
+        match = re.fullmatch(r"An unhandled exception occurred at \$([0-9A-F]{8}) :\r\n"
+                             + re.escape(class_and_message) + r"\r\n"
+                             r"  \$\1\r\n"
+                             r"((?:  \$[0-9A-F]{8}\r\n)*)"
+                             r"\r\n", report)
+        self.assertIsNotNone(match, report)
+        found = re.findall(r"  \$([0-9A-F]{8})\r\n", match.group(2))
+        self.assertEqual(len(found), callers, report)
+        return [int(address, 16) for address in found]

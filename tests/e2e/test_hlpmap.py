@@ -1,31 +1,11 @@
 """The built tool end to end: logs, exit statuses and files, byte for byte."""
 
 import os
-import re
 import subprocess
 import unittest
 
-from harness import (EXE, EXTRACTION_FAILED, FATAL, HEADER, REGISTRY, SEPARATOR, SEVEN_ZIP,
-                     TOOL, TOOLS, USAGE, WINDOWS, Folder, lines, native_path, record,
-                     run_program, text_value)
-
-CONVERTED = lines("execute main code...", "all done! cleanup...", "Exiting program.")
-USAGE_LOG = lines("Usage: hlpmap filename.chm")
-NOT_FOUND = lines("#IVB or #STRINGS files is not found...")
-# The stand-in registered under HKEY_LOCAL_MACHINE, as 7-Zip's installer does.
-LOCATED = lines("find 7zip path in HKLM...", "found 7zip path in HKLM.", "find 7zip path in HKCU...",
-                f"From registry: 7z.exe located in {SEVEN_ZIP.dir}7z.exe")
-
-
-def extraction_log(argument, start, full_path, seven_zip_dir=None):
-    """The extraction lines for a run started in `start` with one argument."""
-    seven_zip_dir = SEVEN_ZIP.dir if seven_zip_dir is None else seven_zip_dir
-    return lines("param1 found...",
-                 f"Current work directory is {start}",
-                 f"{argument} -> {full_path}",
-                 f"i go to {full_path} now...",
-                 f'i wiil execute this cmdline: "{seven_zip_dir}7z.exe"'
-                 f'e -y "{full_path}" #IVB #STRINGS')
+from harness import (CONVERTED, EXE, FATAL, HEADER, TOOL, TOOLS, USAGE, USAGE_LOG, WINDOWS,
+                     ToolTest, lines, record, run_program)
 
 EXAMPLES = [
     ("two ordinary records",
@@ -42,38 +22,6 @@ EXAMPLES = [
      bytes.fromhex("0058595A"),
      bytes.fromhex("23646566696E652058595A0931300D0A23646566696E6520093131 0D0A")),
 ]
-
-
-class ToolTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = Folder()
-        self.addCleanup(self.folder.remove)
-        REGISTRY.set(hklm=[text_value("Path", SEVEN_ZIP.path)])
-        SEVEN_ZIP.deliver(None, None)
-
-    def give_inputs(self, ivb, strings, exit_code=0):
-        """What 7-Zip extracts on the next run; None for a file that does not arrive."""
-        SEVEN_ZIP.deliver(ivb, strings, exit_code)
-
-    def run_log(self, argument="app.chm"):
-        """The log of a run in the test's folder up to the extraction."""
-        start = native_path(self.folder.path)
-        return LOCATED + extraction_log(argument, start, start + SEPARATOR + argument)
-
-    def assert_fatal(self, output, class_and_message, callers, before=b""):
-        """The fatal report after the given log lines, with exactly `callers` caller lines;
-        returns the caller addresses, innermost first."""
-        self.assertTrue(output.startswith(before), output)
-        report = output[len(before):].decode("latin-1")
-        match = re.fullmatch(r"An unhandled exception occurred at \$([0-9A-F]{8}) :\r\n"
-                             + re.escape(class_and_message) + r"\r\n"
-                             r"  \$\1\r\n"
-                             r"((?:  \$[0-9A-F]{8}\r\n)*)"
-                             r"\r\n", report)
-        self.assertIsNotNone(match, report)
-        found = re.findall(r"  \$([0-9A-F]{8})\r\n", match.group(2))
-        self.assertEqual(len(found), callers, report)
-        return [int(address, 16) for address in found]
 
 
 class Conversion(ToolTest):
@@ -135,7 +83,7 @@ class CommandLine(ToolTest):
         for arguments in [(), ("app.chm", "b.chm"), ("",), ("folder.chm",), ("missing.chm",)]:
             with self.subTest(arguments=arguments):
                 status, output = self.folder.run(*arguments)
-                self.assertEqual((status, output), (USAGE, LOCATED + USAGE_LOG))
+                self.assertEqual((status, output), (USAGE, self.located() + USAGE_LOG))
                 self.assertEqual(self.folder.names(), ["app.chm", "b.chm", "folder.chm"])
 
 

@@ -11,12 +11,11 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import (BUILD, ENV, REGISTRY, USAGE, WINDOWS, command, lines, project_version,
-                     text_value)
+from harness import (BUILD, CHMCMD, CONTEXTS, EXAMPLE, ROOT, SYSTEM_7Z, USAGE, USAGE_LOG, WINDOWS,
+                     command, compile_help, lines, project_version, session, text_value,
+                     topic_numbers)
 from pe_resources import RT_VERSION, resources, version_info
-from test_real_help import CHMCMD, CONTEXTS, EXAMPLE, SYSTEM_7Z, compile_help, topic_numbers
 
-ROOT = Path(__file__).resolve().parents[2]
 MAN_PAGE = "share/man/man1/hlpmap.1.gz"
 DOCS = ["share/doc/hlpmap/README.md", "share/doc/hlpmap/changelog.gz",
         "share/doc/hlpmap/copyright"]
@@ -72,8 +71,9 @@ class Installing(unittest.TestCase):
         seven_zip = self.root / "7-Zip"
         seven_zip.mkdir()
         (seven_zip / "7z.exe").symlink_to(SYSTEM_7Z)
-        REGISTRY.set(hkcu=[text_value("Path", str(seven_zip))])
-        self.assertEqual(self.map_sample(self.root / "bin/hlpmap", REGISTRY.folder), CONTEXTS)
+        registry = session().registry
+        registry.set(hkcu=[text_value("Path", str(seven_zip))])
+        self.assertEqual(self.map_sample(self.root / "bin/hlpmap", registry.folder), CONTEXTS)
 
     @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z, chmcmd")
     def test_the_deb_registers_7zip_for_everyone(self):
@@ -158,10 +158,11 @@ class Installing(unittest.TestCase):
         info = version_info(resources(tool.read_bytes())[(RT_VERSION, 1, 0x0409)])
         self.assertEqual(info["strings"]["040904B0"]["ProductVersion"], version)
         result = subprocess.run(command(tool, []), cwd=self.root,
-                                env=ENV, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                env=session().env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL,
                                 check=False)
         self.assertEqual(result.returncode, USAGE)
-        self.assertTrue(result.stdout.endswith(lines("Usage: hlpmap filename.chm")))
+        self.assertTrue(result.stdout.endswith(USAGE_LOG))
 
 
 if __name__ == "__main__":

@@ -10,10 +10,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (ENV, FATAL, HEADER, REGISTRY, SEPARATOR, SEVEN_ZIP, TOOL, USAGE, WINDOWS,
-                     Folder, command, lines, native_path, record, text_value)
-from test_hlpmap import CONVERTED, LOCATED, ToolTest
-from test_real_help import CHMCMD, EXAMPLE, SYSTEM_7Z, compile_help, topic_numbers
+from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, FATAL, HEADER, SEPARATOR, SYSTEM_7Z,
+                     TOOL, USAGE, WINDOWS, Folder, ToolTest, command, compile_help, lines,
+                     native_path, record, session, text_value, topic_numbers)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -38,17 +37,17 @@ class LongPaths(ToolTest):
 
         status, output = self.folder.run(argument)
 
-        log = LOCATED + lines("param1 found...", f"Current work directory is {start}",
+        log = self.located() + lines("param1 found...", f"Current work directory is {start}",
                               cut(f"{argument} -> {full_path}"),
                               cut(f"i go to {full_path} now..."),
-                              cut(f'i wiil execute this cmdline: "{SEVEN_ZIP.dir}7z.exe"')
+                              cut(f'i wiil execute this cmdline: "{self.seven_zip.dir}7z.exe"')
                               + cut(f'e -y "{full_path}" #IVB #STRINGS'))
-        work_dir, started = SEVEN_ZIP.recorded()
+        work_dir, started = self.seven_zip.recorded()
         self.assertEqual(work_dir, native_path(inner))
         if WINDOWS:
-            self.assertEqual(started, f'"{SEVEN_ZIP.dir}7z.exe"  e -y "{full_path}" #IVB #STRINGS')
+            self.assertEqual(started, f'"{self.seven_zip.dir}7z.exe"  e -y "{full_path}" #IVB #STRINGS')
         else:
-            self.assertEqual(started, [f"{SEVEN_ZIP.dir}7z.exe", "e", "-y", "-spd", full_path,
+            self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-spd", full_path,
                                        "#IVB", "#STRINGS"])
         self.assertEqual((status, output), (0, log + CONVERTED))
         self.assertEqual((inner / "MAP.H").read_bytes(), b"#define AB\t7\r\n")
@@ -79,7 +78,7 @@ class PatternCharacters(unittest.TestCase):
         shutil.rmtree(cls.scratch)
 
     def setUp(self):
-        REGISTRY.set(hkcu=[text_value("Path", str(self.scratch / "7-Zip"))])
+        session().registry.set(hkcu=[text_value("Path", str(self.scratch / "7-Zip"))])
 
     def test_each_help_file_gives_its_own_map(self):
         for mine, other in (("x*.chm", "xz.chm"), ("x?.chm", "xy.chm"), ("[x].chm", "x.chm")):
@@ -90,8 +89,7 @@ class PatternCharacters(unittest.TestCase):
                 folder.put(other, self.help_files["other"])
                 status, output = folder.run(mine)
                 self.assertEqual(status, 0, output)
-                self.assertEqual(topic_numbers(folder.get("MAP.H")),
-                                 {"main.htm": 1001, "print.htm": 2, "settings.htm": 131172})
+                self.assertEqual(topic_numbers(folder.get("MAP.H")), CONTEXTS)
 
 
 @unittest.skipIf(WINDOWS, "a file-size limit is a POSIX setting")
@@ -105,7 +103,7 @@ class FileSizeLimit(ToolTest):
         def limit():
             resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
 
-        result = subprocess.run(command(TOOL, ["app.chm"]), cwd=self.folder.path, env=ENV,
+        result = subprocess.run(command(TOOL, ["app.chm"]), cwd=self.folder.path, env=self.session.env,
                                 stdout=subprocess.PIPE, preexec_fn=limit, check=False)
         self.assertEqual(result.returncode, FATAL)
         self.assert_fatal(result.stdout, "EInOutError : Disk Full", callers=1,
@@ -122,29 +120,29 @@ class RegistryFiles(ToolTest):
         (home / ".config/hlpmap").mkdir(parents=True)
         (home / ".config/hlpmap/HKEY_CURRENT_USER.reg").write_text(
             "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n"
-            + text_value("Path", SEVEN_ZIP.path) + "\n")
-        environment = dict(ENV, HLPMAP_REGISTRY="", HOME=str(home))
+            + text_value("Path", self.seven_zip.path) + "\n")
+        environment = dict(self.session.env, HLPMAP_REGISTRY="", HOME=str(home))
         environment.pop("XDG_CONFIG_HOME", None)
         result = subprocess.run([str(TOOL)], cwd=self.folder.path, env=environment,
                                 stdout=subprocess.PIPE, check=False)
         self.assertEqual(result.returncode, USAGE)
         self.assertTrue(result.stdout.endswith(lines(
             "find 7zip path in HKCU...", "found 7zip path in HKCU.",
-            f"From registry: 7z.exe located in {SEVEN_ZIP.dir}7z.exe",
+            f"From registry: 7z.exe located in {self.seven_zip.dir}7z.exe",
             "Usage: hlpmap filename.chm")), result.stdout)
 
     def test_an_expandable_path_in_a_utf16_export(self):
         # What Windows' registry editor writes: UTF-16 text, and the value in hex(2) as UTF-16.
-        folder = SEVEN_ZIP.folder.parent / "7-Zip \u00e9"
+        folder = self.seven_zip.folder.parent / "7-Zip \u00e9"
         if not folder.exists():
-            folder.symlink_to(SEVEN_ZIP.folder)
+            folder.symlink_to(self.seven_zip.folder)
         path = str(folder) + "/"
         data = ",".join(f"{b:02x}" for b in (path + "\0").encode("utf-16-le"))
         text = ("Windows Registry Editor Version 5.00\r\n\r\n"
                 "[HKEY_CURRENT_USER\\Software\\7-Zip]\r\n"
                 f'"Path"=hex(2):{data}\r\n')
-        REGISTRY.set()
-        REGISTRY.put_file("HKEY_CURRENT_USER", b"\xff\xfe" + text.encode("utf-16-le"))
+        self.registry.set()
+        self.registry.put_file("HKEY_CURRENT_USER", b"\xff\xfe" + text.encode("utf-16-le"))
         status, output = self.folder.run()
         self.assertEqual(status, USAGE)
         self.assertEqual(output, lines(

@@ -10,38 +10,19 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (EXTRACTION_FAILED, REGISTRY, SEPARATOR, WINDOWS, Folder, lines, native_path,
-                     run_program, text_value)
-from test_hlpmap import CONVERTED, NOT_FOUND, extraction_log
+from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, EXTRACTION_FAILED, FIND_CU, FIND_LM,
+                     FOUND_LM, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, WINDOWS, Folder,
+                     compile_help, extraction_log, from_registry, lines, native_path, run_program,
+                     session, text_value, topic_numbers)
 
-ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
 
-EXAMPLE = ROOT / "examples/help"
-SYSTEM_7Z = shutil.which("7z")
-CHMCMD = shutil.which("chmcmd")
-CONTEXTS = {"main.htm": 1001, "print.htm": 2, "settings.htm": 131172}
 # The 7-Zip that the tool under test runs.
 REAL_7Z = os.environ.get("HLPMAP_WINDOWS_7Z") if WINDOWS else SYSTEM_7Z
 # How 7-Zip ends its lines, and its first line, after an empty one: its name and version.
 NEWLINE = b"\r\n" if WINDOWS else b"\n"
 BANNER = NEWLINE + b"7-Zip "
-
-
-def compile_help(folder, project):
-    subprocess.run([CHMCMD, project], cwd=folder, check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-
-
-def topic_numbers(written):
-    """The number of each topic file in a MAP.H of a chmcmd-built help file, whose names are the
-    topics' paths."""
-    numbers = {}
-    for line in written.split(b"\r\n")[:-1]:
-        name, number = line.removeprefix(b"#define ").split(b"\t")
-        numbers[Path(name.decode()).name] = int(number)
-    return numbers
 
 
 def decode_map(ivb, strings):
@@ -75,9 +56,8 @@ class RealHelpFiles(unittest.TestCase):
         cls.program = folder / "7z.exe"
         cls.program.symlink_to(REAL_7Z)
         cls.registered = native_path(folder)
-        cls.located = lines("find 7zip path in HKLM...", "found 7zip path in HKLM.",
-                            "find 7zip path in HKCU...", "From registry: 7z.exe located in "
-                            f"{cls.registered}{SEPARATOR}7z.exe")
+        cls.located = lines(FIND_LM, FOUND_LM, FIND_CU,
+                            from_registry(cls.registered + SEPARATOR))
 
     @classmethod
     def tearDownClass(cls):
@@ -85,7 +65,7 @@ class RealHelpFiles(unittest.TestCase):
 
     def setUp(self):
         # Under HKEY_LOCAL_MACHINE, where 7-Zip's installer puts it.
-        REGISTRY.set(hklm=[text_value("Path", self.registered)])
+        session().registry.set(hklm=[text_value("Path", self.registered)])
         self.folder = Folder()
         self.addCleanup(self.folder.remove)
 

@@ -3,15 +3,11 @@ how it was started."""
 
 import unittest
 
-from harness import (EXTRACTION_FAILED, FATAL, HEADER, REGISTRY, SEPARATOR, SEVEN_ZIP, WINDOWS,
-                     hex_value, lines, native_path, record, text_value)
-from test_hlpmap import CONVERTED, LOCATED, NOT_FOUND, USAGE_LOG, ToolTest, extraction_log
+from harness import (CONVERTED, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_CU, FOUND_LM,
+                     HEADER, NOT_FOUND, SEPARATOR, USAGE, USAGE_LOG, WINDOWS, ToolTest,
+                     extraction_log, from_registry, hex_value, lines, native_path, record,
+                     text_value)
 
-FIND_LM = "find 7zip path in HKLM..."
-FOUND_LM = "found 7zip path in HKLM."
-FIND_CU = "find 7zip path in HKCU..."
-FOUND_CU = "found 7zip path in HKCU."
-FROM_REGISTRY = f"From registry: 7z.exe located in {SEVEN_ZIP.dir}7z.exe"
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
 
@@ -24,7 +20,7 @@ class RegistryTable(ToolTest):
         start = self.start()
         status, output = self.folder.run("app.chm")
         self.assertEqual(output, lines(*located) + extraction_log(
-            "app.chm", start, start + SEPARATOR + "app.chm") + CONVERTED)
+            "app.chm", start, start + SEPARATOR + "app.chm", self.seven_zip.dir) + CONVERTED)
         self.assertEqual(status, 0)
         self.assertEqual(self.folder.get("MAP.H"), b"#define AB\t7\r\n")
 
@@ -37,7 +33,7 @@ class RegistryTable(ToolTest):
         if cmdline_start is None:
             expected = extraction_log("app.chm", start, full_path, seven_zip_dir)
         else:
-            expected = extraction_log("app.chm", start, full_path)
+            expected = extraction_log("app.chm", start, full_path, self.seven_zip.dir)
             expected = expected[:expected.index(b"i wiil")] + cmdline_start.encode("latin-1") + (
                 f'e -y "{full_path}" #IVB #STRINGS\r\n').encode("latin-1")
         self.assertEqual(output, lines(*located) + expected + NOT_FOUND)
@@ -45,44 +41,44 @@ class RegistryTable(ToolTest):
         self.assertEqual(self.folder.names(), ["app.chm"])
 
     def test_no_key_anywhere(self):
-        REGISTRY.set()
+        self.registry.set()
         self.finds_nothing([FIND_LM, FIND_CU])
 
     def test_the_key_under_hklm_only(self):
-        REGISTRY.set(hklm=[text_value("Path", SEVEN_ZIP.path)])
-        self.converts([FIND_LM, FOUND_LM, FIND_CU, FROM_REGISTRY])
+        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
+        self.converts([FIND_LM, FOUND_LM, FIND_CU, from_registry(self.seven_zip.dir)])
 
     def test_the_key_under_hkcu_only(self):
-        REGISTRY.set(hkcu=[text_value("Path", SEVEN_ZIP.path)])
-        self.converts([FIND_LM, FIND_CU, FOUND_CU, FROM_REGISTRY])
+        self.registry.set(hkcu=[text_value("Path", self.seven_zip.path)])
+        self.converts([FIND_LM, FIND_CU, FOUND_CU, from_registry(self.seven_zip.dir)])
 
     def test_the_key_under_both_where_hkcu_decides(self):
-        REGISTRY.set(hklm=[text_value("Path", SEVEN_ZIP.path + "-elsewhere")],
-                     hkcu=[text_value("Path", SEVEN_ZIP.path)])
-        self.converts([FIND_LM, FOUND_LM, FIND_CU, FOUND_CU, FROM_REGISTRY])
+        self.registry.set(hklm=[text_value("Path", self.seven_zip.path + "-elsewhere")],
+                     hkcu=[text_value("Path", self.seven_zip.path)])
+        self.converts([FIND_LM, FOUND_LM, FIND_CU, FOUND_CU, from_registry(self.seven_zip.dir)])
 
     def test_a_key_without_path(self):
-        REGISTRY.set(hklm=[text_value("Other", SEVEN_ZIP.path)])
+        self.registry.set(hklm=[text_value("Other", self.seven_zip.path)])
         self.finds_nothing([FIND_LM, FOUND_LM, FIND_CU])
 
     def test_a_path_without_its_nul_loses_its_last_byte(self):
-        data = (SEVEN_ZIP.path + SEPARATOR).encode("latin-1")
-        REGISTRY.set(hklm=[hex_value("Path", 1, data)])
-        self.converts([FIND_LM, FOUND_LM, FIND_CU, FROM_REGISTRY])
+        data = (self.seven_zip.path + SEPARATOR).encode("latin-1")
+        self.registry.set(hklm=[hex_value("Path", 1, data)])
+        self.converts([FIND_LM, FOUND_LM, FIND_CU, from_registry(self.seven_zip.dir)])
 
     def test_an_expandable_path_is_used_literally(self):
         literal = "%SEVENZIP%" + SEPARATOR + "7-Zip dir" + SEPARATOR
-        REGISTRY.set(hklm=[hex_value("Path", 2, literal.encode("latin-1") + b"\0")])
+        self.registry.set(hklm=[hex_value("Path", 2, literal.encode("latin-1") + b"\0")])
         self.finds_nothing([FIND_LM, FOUND_LM, FIND_CU], seven_zip_dir=literal)
 
     def test_a_path_of_more_than_255_bytes_keeps_255(self):
-        path = SEVEN_ZIP.dir + "x" * 300
-        REGISTRY.set(hklm=[text_value("Path", path)])
+        path = self.seven_zip.dir + "x" * 300
+        self.registry.set(hklm=[text_value("Path", path)])
         cmdline = ('i wiil execute this cmdline: "' + path[:255] + '7z.exe"')[:255]
         self.finds_nothing([FIND_LM, FOUND_LM, FIND_CU], cmdline_start=cmdline)
 
     def test_a_path_that_is_not_text_ends_the_run_before_the_command_line_is_read(self):
-        REGISTRY.set(hklm=[text_value("Path", SEVEN_ZIP.path)],
+        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)],
                      hkcu=["\"Path\"=dword:0000000a"])
         status, output = self.folder.run()
         self.assertEqual(status, FATAL)
@@ -109,17 +105,17 @@ class Extraction(ToolTest):
                 run_start = native_path(cwd)
                 full_path = native_path(folder / "app.chm")
                 status, output = self.folder.run(argument, cwd=cwd)
-                self.assertEqual(output, LOCATED + extraction_log(argument, run_start, full_path)
-                                 + CONVERTED)
+                self.assertEqual(output, self.located() + extraction_log(
+                    argument, run_start, full_path, self.seven_zip.dir) + CONVERTED)
                 self.assertEqual(status, 0)
                 self.assertEqual((folder / "MAP.H").read_bytes(), b"#define AB\t7\r\n")
-                work_dir, started = SEVEN_ZIP.recorded()
+                work_dir, started = self.seven_zip.recorded()
                 self.assertEqual(work_dir, native_path(folder))
                 if WINDOWS:
-                    self.assertEqual(started, f'"{SEVEN_ZIP.dir}7z.exe"  e -y "{full_path}"'
+                    self.assertEqual(started, f'"{self.seven_zip.dir}7z.exe"  e -y "{full_path}"'
                                               " #IVB #STRINGS")
                 else:
-                    self.assertEqual(started, [f"{SEVEN_ZIP.dir}7z.exe", "e", "-y", "-spd",
+                    self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-spd",
                                                full_path, "#IVB", "#STRINGS"])
         self.assertEqual(start, native_path(self.folder.path))
 
@@ -138,7 +134,7 @@ class Extraction(ToolTest):
 
     def test_the_usage_check_comes_after_the_registry(self):
         status, output = self.folder.run("missing.chm")
-        self.assertEqual((status, output), (255, LOCATED + USAGE_LOG))
+        self.assertEqual((status, output), (USAGE, self.located() + USAGE_LOG))
 
 
 if __name__ == "__main__":
