@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "common/errors.h"
+#include "common/io_check.h"
 #include "console_capture.h"
 #include "platform/platform.h"
 #include "scratch_folder.h"
@@ -37,6 +39,7 @@ class ConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PrepareErrors();
+    TakeIoResult();
     start_ = fs::current_path();
     folder_ = MakeScratchFolder("hlpmap-converter-");
     fs::current_path(folder_);
@@ -64,6 +67,11 @@ class ConverterTest : public ::testing::Test {
     fs::permissions("probe", fs::perms::owner_write, fs::perm_options::add);
     fs::remove("probe");
     return refused;
+  }
+  // The file's bytes, or nothing when there is no such file.
+  static std::optional<std::string> Snapshot(const std::string& name) {
+    if (!fs::is_regular_file(name)) return std::nullopt;
+    return Get(name);
   }
   static std::string Get(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -227,9 +235,14 @@ TEST_F(ConverterTest, FailuresRaiseTheirIoErrorAndLeaveTheInputs) {
     fs::create_directory(folder_);
     fs::current_path(folder_);
     test.arrange();
+    const auto ivb = Snapshot("#IVB");
+    const auto strings = Snapshot("#STRINGS");
     auto error = ConvertFailing();
     EXPECT_EQ(error->ClassName(), test.className) << test.what;
     EXPECT_EQ(error->Message(), test.message) << test.what;
+    // Whichever inputs there were are still there, as they were.
+    EXPECT_EQ(Snapshot("#IVB"), ivb) << test.what;
+    EXPECT_EQ(Snapshot("#STRINGS"), strings) << test.what;
   }
 }
 

@@ -4,7 +4,7 @@
 
 using platform::ApplyRegistryFile;
 using platform::RegistryKeys;
-using platform::RegistryValue;
+using platform::RegistryValues;
 
 namespace {
 
@@ -33,17 +33,18 @@ TEST(RegistryFile, ReadsEveryValueForm) {
       "\"Empty\"=hex(4):\r\n"
       "@=\"default\"\r\n"
       "  \"Spaced\" = \"x\"\r\n");
+  const RegistryValues expected = {
+      {"path", {1, Data(std::string_view("C:\\Program Files\\7-Zip\\\0", 24))}},
+      {"quoted", {1, Data(std::string_view("say \"hi\"\0", 9))}},
+      {"number", {4, Data(std::string_view("\x0a\0\0\0", 4))}},
+      {"binary", {3, "\x01\xff\x7a"}},
+      {"expand", {2, Data(std::string_view("%A%\0", 4))}},
+      {"empty", {4, ""}},
+      {"", {1, Data(std::string_view("default\0", 8))}},
+      {"spaced", {1, Data(std::string_view("x\0", 2))}},
+  };
   ASSERT_EQ(keys.size(), 1u);
-  const auto& values = keys.at("hkey_current_user\\software\\7-zip");
-  EXPECT_EQ(values.at("path"),
-            (RegistryValue{1, Data(std::string_view("C:\\Program Files\\7-Zip\\\0", 24))}));
-  EXPECT_EQ(values.at("quoted"), (RegistryValue{1, Data(std::string_view("say \"hi\"\0", 9))}));
-  EXPECT_EQ(values.at("number"), (RegistryValue{4, Data(std::string_view("\x0a\0\0\0", 4))}));
-  EXPECT_EQ(values.at("binary"), (RegistryValue{3, "\x01\xff\x7a"}));
-  EXPECT_EQ(values.at("expand"), (RegistryValue{2, Data(std::string_view("%A%\0", 4))}));
-  EXPECT_EQ(values.at("empty"), (RegistryValue{4, ""}));
-  EXPECT_EQ(values.at(""), (RegistryValue{1, Data(std::string_view("default\0", 8))}));
-  EXPECT_EQ(values.at("spaced"), (RegistryValue{1, Data(std::string_view("x\0", 2))}));
+  EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip"), expected);
 }
 
 TEST(RegistryFile, SkipsWhatItCannotParse) {

@@ -9,6 +9,12 @@
 
 namespace {
 
+// Each test starts with no I/O error pending.
+class TextChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TakeIoResult(); }
+};
+
 struct Recorder {
   std::vector<std::string> handOvers;
   bool fail = false;
@@ -23,8 +29,7 @@ struct Recorder {
 
 }  // namespace
 
-TEST(TextChannel, HandsOverOnlyFullBuffersUntilAskedToHandOver) {
-  TakeIoResult();
+TEST_F(TextChannelTest, HandsOverOnlyFullBuffersUntilAskedToHandOver) {
   Recorder recorder;
   TextChannel channel = recorder.Channel();
   channel.Write(std::string(200, 'a'));
@@ -43,8 +48,7 @@ TEST(TextChannel, HandsOverOnlyFullBuffersUntilAskedToHandOver) {
   EXPECT_FALSE(IoErrorPending());
 }
 
-TEST(TextChannel, AFailedHandOverDropsTheBufferAndLeaves101Pending) {
-  TakeIoResult();
+TEST_F(TextChannelTest, AFailedHandOverDropsTheBufferAndLeaves101Pending) {
   Recorder recorder;
   TextChannel channel = recorder.Channel();
   recorder.fail = true;
@@ -56,8 +60,7 @@ TEST(TextChannel, AFailedHandOverDropsTheBufferAndLeaves101Pending) {
   EXPECT_EQ(recorder.handOvers.size(), 1u);  // the dropped bytes are not handed over again
 }
 
-TEST(TextChannel, DoesNothingWhileAnErrorIsPending) {
-  TakeIoResult();
+TEST_F(TextChannelTest, DoesNothingWhileAnErrorIsPending) {
   Recorder recorder;
   TextChannel channel = recorder.Channel();
   SetIoError(kIoReadPastEnd);
