@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::string_view kInOutError = "EInOutError";
+constexpr std::string_view kInOutError = EInOutError::kName;
 constexpr std::string_view kUnknownError = "Unknown Run-Time error : ";
 
 struct ErrorEntry {
@@ -21,17 +21,17 @@ constexpr ErrorEntry kErrorTable[] = {
     {4, kInOutError, "Too many open files"},
     {5, kInOutError, "Access denied"},
     {6, kInOutError, "Invalid file handle"},
-    {100, kInOutError, "Read past end of file"},
-    {101, kInOutError, "Disk Full"},
+    {kIoReadPastEnd, kInOutError, "Read past end of file"},
+    {kIoDiskFull, kInOutError, "Disk Full"},
     {102, kInOutError, "File not assigned"},
     {103, kInOutError, "File not open"},
     {105, kInOutError, "File not open for output"},
     {106, kInOutError, "Invalid input"},
-    {kErrorOutOfMemoryAtStart, "EOutOfMemory", "Out of memory"},
-    {kErrorOutOfMemory, "EOutOfMemory", "Out of memory"},
-    {kErrorInvalidPointer, "EInvalidPointer", "Invalid pointer operation"},
-    {kErrorAccessViolation, "EAccessViolation", "Access violation"},
-    {kErrorControlC, "EControlC", "Control-C hit"},
+    {kErrorOutOfMemoryAtStart, EOutOfMemory::kName, "Out of memory"},
+    {kErrorOutOfMemory, EOutOfMemory::kName, "Out of memory"},
+    {kErrorInvalidPointer, EInvalidPointer::kName, "Invalid pointer operation"},
+    {kErrorAccessViolation, EAccessViolation::kName, "Access violation"},
+    {kErrorControlC, EControlC::kName, "Control-C hit"},
 };
 
 std::shared_ptr<const Exception> outOfMemory;
@@ -51,7 +51,7 @@ RaisedError MakeRaisedError(std::shared_ptr<const Exception> error, std::uint16_
 }  // namespace
 
 ErrorDescription DescribeError(std::uint16_t number) {
-  ErrorDescription description{"Exception", {}, 0};
+  ErrorDescription description{Exception::kName, {}, 0};
   auto append = [&description](std::string_view text) {
     description.messageSize += text.copy(description.message.data() + description.messageSize,
                                          description.message.size() - description.messageSize);
@@ -94,7 +94,7 @@ std::shared_ptr<const Exception> ErrorFromNumber(std::uint16_t number) {
   if (description.className == kInOutError) {
     return std::make_shared<const EInOutError>(number, message);
   }
-  return std::make_shared<const Exception>("Exception", message);
+  return std::make_shared<const Exception>(std::string(Exception::kName), message);
 }
 
 // The device errors move clear of the I/O numbers (19 to 31 become 150 to 162); a sharing

@@ -13,6 +13,8 @@
 
 class Exception {
  public:
+  static constexpr std::string_view kName = "Exception";
+
   Exception(std::string className, std::string message)
       : className_(std::move(className)), message_(std::move(message)) {}
   virtual ~Exception() = default;
@@ -27,8 +29,10 @@ class Exception {
 
 class EInOutError : public Exception {
  public:
+  static constexpr std::string_view kName = "EInOutError";
+
   EInOutError(std::uint16_t errorCode, std::string message)
-      : Exception("EInOutError", std::move(message)), errorCode_(errorCode) {}
+      : Exception(std::string(kName), std::move(message)), errorCode_(errorCode) {}
   std::uint16_t ErrorCode() const { return errorCode_; }
 
  private:
@@ -37,30 +41,40 @@ class EInOutError : public Exception {
 
 class ERegistryException : public Exception {
  public:
+  static constexpr std::string_view kName = "ERegistryException";
+
   explicit ERegistryException(std::string message)
-      : Exception("ERegistryException", std::move(message)) {}
+      : Exception(std::string(kName), std::move(message)) {}
 };
 
 class EOutOfMemory : public Exception {
  public:
-  explicit EOutOfMemory(std::string message) : Exception("EOutOfMemory", std::move(message)) {}
+  static constexpr std::string_view kName = "EOutOfMemory";
+
+  explicit EOutOfMemory(std::string message) : Exception(std::string(kName), std::move(message)) {}
 };
 
 class EInvalidPointer : public Exception {
  public:
+  static constexpr std::string_view kName = "EInvalidPointer";
+
   explicit EInvalidPointer(std::string message)
-      : Exception("EInvalidPointer", std::move(message)) {}
+      : Exception(std::string(kName), std::move(message)) {}
 };
 
 class EAccessViolation : public Exception {
  public:
+  static constexpr std::string_view kName = "EAccessViolation";
+
   explicit EAccessViolation(std::string message)
-      : Exception("EAccessViolation", std::move(message)) {}
+      : Exception(std::string(kName), std::move(message)) {}
 };
 
 class EControlC : public Exception {
  public:
-  explicit EControlC(std::string message) : Exception("EControlC", std::move(message)) {}
+  static constexpr std::string_view kName = "EControlC";
+
+  explicit EControlC(std::string message) : Exception(std::string(kName), std::move(message)) {}
 };
 
 // The error numbers that the tool gives errors of its own; every other number it meets comes

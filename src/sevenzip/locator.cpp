@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kKeyText = "\\Software\\7-Zip";
 const std::string kValueName = "Path";
+constexpr std::string_view kLocatedLine = "From registry: 7z.exe located in ";
 
 struct Root {
   platform::RegistryRoot root;
@@ -43,7 +44,7 @@ ShortText LocateSevenZip(platform::Registry& registry) {
   if (!folder.View().ends_with(separator)) folder = ShortText::Join({folder, separator});
 
   if (FilePresent(ShortText::Join({folder, kSevenZipProgramName}))) {
-    LogLine(ShortText::Join({"From registry: 7z.exe located in ", folder, kSevenZipProgramName}));
+    LogLine(ShortText::Join({kLocatedLine, folder, kSevenZipProgramName}));
   }
   return folder;
 }
