@@ -1,6 +1,9 @@
 // Caller lists through the compiler's unwinder, which both the native and the MinGW-w64 builds
 // offer. Each frame it shows gives the return address into one routine, innermost first; the
-// first frame is CaptureCallers itself.
+// first frame is CaptureCallers itself. A frame is known to be in a top-level routine by the
+// start of the code region it lies in, which is the routine's own address only while the
+// compiler keeps each function in one piece (GCC: -fno-reorder-blocks-and-partition, set in
+// CMakeLists.txt).
 #include <unwind.h>
 
 #include <algorithm>

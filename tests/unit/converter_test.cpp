@@ -41,13 +41,9 @@ class ConverterTest : public ::testing::Test {
     PrepareErrors();
     TakeIoResult();
     start_ = fs::current_path();
-    folder_ = MakeScratchFolder("hlpmap-converter-");
-    fs::current_path(folder_);
+    fs::current_path(folder_.Path());
   }
-  void TearDown() override {
-    fs::current_path(start_);
-    RemoveScratchFolder(folder_);
-  }
+  void TearDown() override { fs::current_path(start_); }
 
   static void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -100,7 +96,7 @@ class ConverterTest : public ::testing::Test {
   }
 
   fs::path start_;
-  fs::path folder_;
+  ScratchFolder folder_{"hlpmap-converter-"};
 };
 
 struct Example {
@@ -230,10 +226,7 @@ TEST_F(ConverterTest, FailuresRaiseTheirIoErrorAndLeaveTheInputs) {
        "Exception", "Unknown Run-Time error : 131"},
   };
   for (const auto& test : cases) {
-    fs::current_path(start_);
-    RemoveScratchFolder(folder_);
-    fs::create_directory(folder_);
-    fs::current_path(folder_);
+    folder_.Empty();
     test.arrange();
     const auto ivb = Snapshot("#IVB");
     const auto strings = Snapshot("#STRINGS");
@@ -260,10 +253,7 @@ TEST_F(ConverterTest, AReadOnlyInputOrMapIsAccessDenied) {
     EXPECT_EQ(error->ClassName(), "EInOutError") << readOnly;
     EXPECT_EQ(error->Message(), "Access denied") << readOnly;
     EXPECT_EQ(Get("MAP.H"), "old") << readOnly;
-    fs::current_path(start_);
-    RemoveScratchFolder(folder_);
-    fs::create_directory(folder_);
-    fs::current_path(folder_);
+    folder_.Empty();
   }
 }
 

@@ -210,7 +210,8 @@ TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndKeepsTheKeyOpen) {
 }
 
 TEST(LocateSevenZip, ReportsA7zExeThatIsThere) {
-  const fs::path folder = MakeScratchFolder("hlpmap-locator-");
+  const ScratchFolder scratch("hlpmap-locator-");
+  const fs::path& folder = scratch.Path();
   fs::create_directories(folder / "with");
   fs::create_directories(folder / "folder named 7z.exe" / "7z.exe");
   std::ofstream(folder / "with" / "7z.exe") << "";
@@ -222,5 +223,4 @@ TEST(LocateSevenZip, ReportsA7zExeThatIsThere) {
                                       (folder / "with" / "7z.exe").string() + "\r\n");
   registry.keys[Root::kLocalMachine]["Path"] = Text((folder / "folder named 7z.exe").string());
   EXPECT_EQ(Locate(registry).log, kFindLm + kFoundLm + kFindCu);
-  RemoveScratchFolder(folder);
 }

@@ -1,29 +1,44 @@
-// Folders of a test's own under the system's temporary folder.
+// A folder of a test's own under the system's temporary folder.
 #pragma once
 
 #include <filesystem>
 #include <random>
 #include <string>
 
-// Makes a new, empty folder whose name starts with the prefix and returns its path. A name that
-// is taken is never reused, so that test runs at the same time do not meet.
-inline std::filesystem::path MakeScratchFolder(const std::string& prefix) {
-  std::random_device seed;
-  std::mt19937 generator(seed());
-  for (;;) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / (prefix + std::to_string(generator()));
-    if (std::filesystem::create_directory(folder)) return folder;
+// Makes a new, empty folder whose name starts with the prefix, and removes it with everything in
+// it, read-only files too (which Windows will not delete), when it goes. A name that is taken is
+// never reused, so that test runs at the same time do not meet.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& prefix) {
+    std::random_device seed;
+    std::mt19937 generator(seed());
+    do {
+      path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(generator()));
+    } while (!std::filesystem::create_directory(path_));
   }
-}
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    Empty();
+    std::filesystem::permissions(path_, kWritable, std::filesystem::perm_options::add);
+    std::filesystem::remove(path_);
+  }
 
-// Removes the folder and everything in it, read-only files too (which Windows will not delete).
-inline void RemoveScratchFolder(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  const auto writable = fs::perms::owner_all;
-  fs::permissions(folder, writable, fs::perm_options::add);
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    fs::permissions(entry.path(), writable, fs::perm_options::add);
+  const std::filesystem::path& Path() const { return path_; }
+
+  // Removes everything in the folder, and leaves the folder itself, which may be the working
+  // directory (which Windows will not delete).
+  void Empty() const {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+      fs::permissions(entry.path(), kWritable, fs::perm_options::add);
+    }
+    for (const auto& entry : fs::directory_iterator(path_)) fs::remove_all(entry.path());
   }
-  fs::remove_all(folder);
-}
+
+ private:
+  static constexpr auto kWritable = std::filesystem::perms::owner_all;
+
+  std::filesystem::path path_;
+};
