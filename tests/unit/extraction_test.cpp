@@ -24,11 +24,15 @@ TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
 
 // Only the 7-Zip folder is held to 255 bytes; the help file's path goes in whole, however long.
 TEST(SevenZipInvocation, PassesALongPathWholeAndKeepsTheProgramTo255Bytes) {
-  const std::string folder = "/" + std::string(300, 'f') + "/";
-  const std::string path = "/" + std::string(400, 'p') + "/x*?[y].chm";
+  // Built by appending: GCC 12 at -O3 warns falsely about a text literal + std::string.
+  const std::string folder = std::string("/").append(300, 'f').append("/");
+  const std::string path = std::string("/").append(400, 'p').append("/x*?[y].chm");
   const platform::ProcessInvocation started = SevenZipInvocation(folder, path);
-  const std::string program = "\"" + folder.substr(0, 254);
-  EXPECT_EQ(started.commandLine, program + "  e -y \"" + path + "\" #IVB #STRINGS");
+  EXPECT_EQ(started.commandLine, std::string("\"")
+                                     .append(folder, 0, 254)
+                                     .append("  e -y \"")
+                                     .append(path)
+                                     .append("\" #IVB #STRINGS"));
   const std::vector<std::string> expected = {
       folder.substr(0, 255), "e", "-y", "-spd", path, "#IVB", "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
