@@ -6,7 +6,9 @@
 - System calls: strace counts the calls on "#IVB", "#STRINGS" and "MAP.H" for 1,000,000 records.
 - End to end: `hlpmap big.chm` against `7z e -y big.chm #IVB #STRINGS` alone and against a peer
   that reads the help file in-process (`chmls extractalias`), run in turn, on a help file of
-  20,000 contexts compiled by chmcmd and kept in build/bench between runs."""
+  20,000 contexts compiled by chmcmd and kept in build/bench between runs; and, where Wine and
+  the 7-Zip for Windows that the tests build are at hand (HLPMAP_WINDOWS_7Z), the Windows tool
+  under Wine against that 7-Zip alone and against the same peer."""
 
 import os
 import platform
@@ -76,9 +78,9 @@ def registry_for(program):
     return registry
 
 
-def run(arguments, folder, registry=None):
+def run(arguments, folder, registry=None, environment=None):
     """Runs a program in the folder; returns its wall time in seconds."""
-    environment = dict(os.environ)
+    environment = dict(environment or os.environ)
     if registry:
         environment["HLPMAP_REGISTRY"] = str(registry)
     started = time.perf_counter()
@@ -160,9 +162,51 @@ def end_to_end(chm, registry):
     return statistics.median(tool), statistics.median(extraction), statistics.median(peer)
 
 
-def windows_rows(chm):
-    return [("the Windows tool under Wine", "skipped: the tests do not build 7-Zip for Windows",
-             "", "")]
+def windows_rows(chm, peer):
+    """The Windows tool under Wine, with the 7-Zip for Windows that the tests build, against
+    that 7-Zip alone and against the peer's median, each run in turn in one Wine prefix that
+    stays up between the runs."""
+    windows_tool = ROOT / "build/windows/hlpmap.exe"
+    windows_7z = os.environ.get("HLPMAP_WINDOWS_7Z")
+    if not (windows_tool.exists() and windows_7z and shutil.which("wine")):
+        return [("the Windows tool under Wine", "skipped: needs Wine, MinGW-w64 and the 7-Zip "
+                 "for Windows (scripts/install-packages test)", "", "")]
+    folder = WORK / "wine"
+    shutil.rmtree(folder, ignore_errors=True)
+    (folder / "7-Zip").mkdir(parents=True)
+    shutil.copy(windows_7z, folder / "7-Zip/7z.exe")
+    shutil.copy(chm, folder / "big.chm")
+    environment = dict(os.environ, WINEPREFIX=str(folder / "prefix"), WINEDEBUG="-all")
+    registration = folder / "7-Zip.reg"
+    seven_zip_dir = "Z:" + str(folder / "7-Zip").replace("/", "\\") + "\\"
+    registration.write_text("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\7-Zip]\r\n"
+                            '"Path"="' + seven_zip_dir.replace("\\", "\\\\") + '"\r\n')
+    subprocess.run(["wine", "regedit", "/S", str(registration)], env=environment, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], env=environment, check=True)
+    try:
+        tool, extraction = [], []
+        for _ in range(END_TO_END_RUNS):
+            extraction.append(run(["wine", folder / "7-Zip/7z.exe", "e", "-y", "big.chm", "#IVB",
+                                   "#STRINGS"], folder, environment=environment))
+            for name in ("#IVB", "#STRINGS"):
+                (folder / name).unlink()
+            tool.append(run(["wine", windows_tool, "big.chm"], folder, environment=environment))
+            if (folder / "MAP.H").read_bytes().count(b"\r\n") != CONTEXTS:
+                sys.exit("MAP.H of big.chm under Wine does not have a line per context")
+    finally:
+        subprocess.run(["wineserver", "-k"], env=environment, check=False)
+    tool, extraction = statistics.median(tool), statistics.median(extraction)
+    return [
+        (f"`wine hlpmap.exe big.chm`, median of {END_TO_END_RUNS}", f"{tool * 1000:.1f} ms", "",
+         ""),
+        (f"`wine 7z.exe e -y big.chm #IVB #STRINGS`, median of {END_TO_END_RUNS}",
+         f"{extraction * 1000:.1f} ms", "", ""),
+        ("Windows tool under Wine against its 7-Zip alone", f"{tool / extraction:.2f}",
+         f"at most {EXTRACTION_RATIO_BOUND}", yes(tool / extraction <= EXTRACTION_RATIO_BOUND)),
+        ("Windows tool under Wine against chmls", f"{tool / peer:.2f}",
+         f"at most {PEER_RATIO_BOUND}", yes(tool / peer <= PEER_RATIO_BOUND)),
+    ]
 
 
 def machine():
@@ -217,7 +261,7 @@ def main():
          f"at most {EXTRACTION_RATIO_BOUND}", yes(tool / extraction <= EXTRACTION_RATIO_BOUND)),
         ("end to end against chmls", f"{tool / peer:.2f}", f"at most {PEER_RATIO_BOUND}",
          yes(tool / peer <= PEER_RATIO_BOUND)),
-        *windows_rows(chm),
+        *windows_rows(chm, peer),
     ]
     print(f"hlpmap benchmark, {time.strftime('%Y-%m-%d')}, {machine()}")
     print()
