@@ -164,8 +164,7 @@ def end_to_end(chm, registry):
 
 def windows_rows(chm, peer):
     """The Windows tool under Wine, with the 7-Zip for Windows that the tests build, against
-    that 7-Zip alone and against the peer's median, each run in turn in one Wine prefix that
-    stays up between the runs."""
+    that 7-Zip alone and against the peer's median, each run in turn in one Wine prefix."""
     windows_tool = ROOT / "build/windows/hlpmap.exe"
     windows_7z = os.environ.get("HLPMAP_WINDOWS_7Z")
     if not (windows_tool.exists() and windows_7z and shutil.which("wine")):
@@ -183,7 +182,7 @@ def windows_rows(chm, peer):
                             '"Path"="' + seven_zip_dir.replace("\\", "\\\\") + '"\r\n')
     subprocess.run(["wine", "regedit", "/S", str(registration)], env=environment, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-p"], env=environment, check=True)
+    # Back to back, the runs find the Wine server that the one before left running.
     try:
         tool, extraction = [], []
         for _ in range(END_TO_END_RUNS):
