@@ -206,14 +206,20 @@ def located(seven_zip_dir):
     return lines(FIND_LM, FOUND_LM, FIND_CU, from_registry(seven_zip_dir))
 
 
+def cut(text):
+    """A joined log line as the tool keeps it: its first 255 bytes."""
+    return text[:255]
+
+
 def extraction_log(argument, start, full_path, seven_zip_dir):
-    """The extraction lines for a run started in `start` with one argument."""
+    """The extraction lines for a run started in `start` with one argument. The command-line
+    echo is written in two pieces, each cut on its own."""
     return lines("param1 found...",
-                 f"Current work directory is {start}",
-                 f"{argument} -> {full_path}",
-                 f"i go to {full_path} now...",
-                 f'i wiil execute this cmdline: "{seven_zip_dir}7z.exe"'
-                 f'e -y "{full_path}" #IVB #STRINGS')
+                 cut(f"Current work directory is {start}"),
+                 cut(f"{argument} -> {full_path}"),
+                 cut(f"i go to {full_path} now..."),
+                 cut(f'i wiil execute this cmdline: "{seven_zip_dir}7z.exe"')
+                 + cut(f'e -y "{full_path}" #IVB #STRINGS'))
 
 
 def compile_help(folder, project):

@@ -10,16 +10,12 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, FATAL, HEADER, SEPARATOR, SYSTEM_7Z,
-                     TOOL, USAGE, WINDOWS, Folder, ToolTest, command, compile_help, lines,
-                     native_path, record, session, text_value, topic_numbers)
+from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, FATAL, FIND_CU, FIND_LM, FOUND_CU,
+                     HEADER, SEPARATOR, SYSTEM_7Z, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
+                     ToolTest, command, compile_help, cut, from_registry, lines, native_path,
+                     record, session, text_value, topic_numbers)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
-
-
-def cut(text):
-    """A log line's text as the console log keeps it: its first 255 bytes."""
-    return text[:255]
 
 
 class LongPaths(ToolTest):
@@ -37,11 +33,6 @@ class LongPaths(ToolTest):
 
         status, output = self.folder.run(argument)
 
-        log = self.located() + lines("param1 found...", f"Current work directory is {start}",
-                              cut(f"{argument} -> {full_path}"),
-                              cut(f"i go to {full_path} now..."),
-                              cut(f'i wiil execute this cmdline: "{self.seven_zip.dir}7z.exe"')
-                              + cut(f'e -y "{full_path}" #IVB #STRINGS'))
         work_dir, started = self.seven_zip.recorded()
         self.assertEqual(work_dir, native_path(inner))
         if WINDOWS:
@@ -49,7 +40,7 @@ class LongPaths(ToolTest):
         else:
             self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-spd", full_path,
                                        "#IVB", "#STRINGS"])
-        self.assertEqual((status, output), (0, log + CONVERTED))
+        self.assertEqual((status, output), (0, self.run_log(argument) + CONVERTED))
         self.assertEqual((inner / "MAP.H").read_bytes(), b"#define AB\t7\r\n")
 
 
@@ -126,10 +117,9 @@ class RegistryFiles(ToolTest):
         result = subprocess.run([str(TOOL)], cwd=self.folder.path, env=environment,
                                 stdout=subprocess.PIPE, check=False)
         self.assertEqual(result.returncode, USAGE)
-        self.assertTrue(result.stdout.endswith(lines(
-            "find 7zip path in HKCU...", "found 7zip path in HKCU.",
-            f"From registry: 7z.exe located in {self.seven_zip.dir}7z.exe",
-            "Usage: hlpmap filename.chm")), result.stdout)
+        self.assertTrue(result.stdout.endswith(
+            lines(FIND_CU, FOUND_CU, from_registry(self.seven_zip.dir)) + USAGE_LOG),
+            result.stdout)
 
     def test_an_expandable_path_in_a_utf16_export(self):
         # What Windows' registry editor writes: UTF-16 text, and the value in hex(2) as UTF-16.
@@ -145,10 +135,9 @@ class RegistryFiles(ToolTest):
         self.registry.put_file("HKEY_CURRENT_USER", b"\xff\xfe" + text.encode("utf-16-le"))
         status, output = self.folder.run()
         self.assertEqual(status, USAGE)
-        self.assertEqual(output, lines(
-            "find 7zip path in HKLM...", "find 7zip path in HKCU...", "found 7zip path in HKCU.",
-            "From registry: 7z.exe located in ".encode() + path.encode() + b"7z.exe",
-            "Usage: hlpmap filename.chm"))
+        # The folder's name reaches the tool, and its log, in UTF-8.
+        self.assertEqual(output, lines(FIND_LM, FIND_CU, FOUND_CU, from_registry(path).encode())
+                         + USAGE_LOG)
 
 
 if __name__ == "__main__":

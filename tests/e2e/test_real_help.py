@@ -10,10 +10,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, EXTRACTION_FAILED, FIND_CU, FIND_LM,
-                     FOUND_LM, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, WINDOWS, Folder,
-                     compile_help, extraction_log, from_registry, lines, native_path, run_program,
-                     session, text_value, topic_numbers)
+from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, EXTRACTION_FAILED, NOT_FOUND, ROOT,
+                     SEPARATOR, SYSTEM_7Z, WINDOWS, Folder, compile_help, extraction_log, located,
+                     native_path, run_program, session, text_value, topic_numbers)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -56,8 +55,7 @@ class RealHelpFiles(unittest.TestCase):
         cls.program = folder / "7z.exe"
         cls.program.symlink_to(REAL_7Z)
         cls.registered = native_path(folder)
-        cls.located = lines(FIND_LM, FOUND_LM, FIND_CU,
-                            from_registry(cls.registered + SEPARATOR))
+        cls.located = located(cls.registered + SEPARATOR)
 
     @classmethod
     def tearDownClass(cls):

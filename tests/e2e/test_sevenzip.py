@@ -24,18 +24,13 @@ class RegistryTable(ToolTest):
         self.assertEqual(status, 0)
         self.assertEqual(self.folder.get("MAP.H"), b"#define AB\t7\r\n")
 
-    def finds_nothing(self, located, seven_zip_dir=SEPARATOR, cmdline_start=None):
+    def finds_nothing(self, located, seven_zip_dir=SEPARATOR):
         """The run ends with -2 because no 7z.exe could be started."""
         self.give_inputs(*INPUTS)
         start = self.start()
         full_path = start + SEPARATOR + "app.chm"
         status, output = self.folder.run("app.chm")
-        if cmdline_start is None:
-            expected = extraction_log("app.chm", start, full_path, seven_zip_dir)
-        else:
-            expected = extraction_log("app.chm", start, full_path, self.seven_zip.dir)
-            expected = expected[:expected.index(b"i wiil")] + cmdline_start.encode("latin-1") + (
-                f'e -y "{full_path}" #IVB #STRINGS\r\n').encode("latin-1")
+        expected = extraction_log("app.chm", start, full_path, seven_zip_dir)
         self.assertEqual(output, lines(*located) + expected + NOT_FOUND)
         self.assertEqual(status, EXTRACTION_FAILED)
         self.assertEqual(self.folder.names(), ["app.chm"])
@@ -74,8 +69,8 @@ class RegistryTable(ToolTest):
     def test_a_path_of_more_than_255_bytes_keeps_255(self):
         path = self.seven_zip.dir + "x" * 300
         self.registry.set(hklm=[text_value("Path", path)])
-        cmdline = ('i wiil execute this cmdline: "' + path[:255] + '7z.exe"')[:255]
-        self.finds_nothing([FIND_LM, FOUND_LM, FIND_CU], cmdline_start=cmdline)
+        # No room for a separator: the folder is the path's first 255 bytes as they are.
+        self.finds_nothing([FIND_LM, FOUND_LM, FIND_CU], seven_zip_dir=path[:255])
 
     def test_a_path_that_is_not_text_ends_the_run_before_the_command_line_is_read(self):
         self.registry.set(hklm=[text_value("Path", self.seven_zip.path)],
