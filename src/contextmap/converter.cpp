@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "common/console_log.h"
 #include "common/files.h"
@@ -25,13 +26,16 @@ struct ContextName {
   std::string_view text;
 };
 
-// The name whose first byte is at nameOffset: the byte before it is read along and dropped, so
-// an offset of 0 asks for position -1, which the file system refuses.
-HLPMAP_ROUTINE void ReadContextName(platform::File& strings, std::uint32_t nameOffset,
-                                    ContextName& name) {
+// A name is read from the byte before it, which is dropped: an offset of 0 asks for position -1,
+// which the file system refuses.
+void QueueContextName(platform::ReadQueue& nameReads, std::uint32_t nameOffset) {
+  nameReads.Add(static_cast<std::int64_t>(nameOffset) - 1);
+}
+
+// The name of the oldest queued record.
+HLPMAP_ROUTINE void ReadContextName(platform::ReadQueue& nameReads, ContextName& name) {
   std::size_t got = 0;
-  SetIoErrorFromSystem(strings.ReadAt(static_cast<std::int64_t>(nameOffset) - 1, name.bytes.data(),
-                                      name.bytes.size(), got));
+  SetIoErrorFromSystem(nameReads.Take(name.bytes.data(), got));
   CheckIo();
   name.text = got <= 1 ? std::string_view() : std::string_view(name.bytes.data() + 1, got - 1);
   name.text = name.text.substr(0, name.text.find('\0'));
@@ -80,16 +84,33 @@ void ConvertContextMap() {
   if (got < header.size()) SetIoError(kIoReadPastEnd);
   CheckIo();
 
+  // Records are read ahead of their lines as far as the queue of name reads takes them, so that
+  // the system can read their names together. What fails is raised in record order: a failed
+  // name read when its record's turn comes, a failed read of "#IVB" after the lines of the
+  // records before it.
+  platform::ReadQueue nameReads(strings, kNameReadSize);
+  std::vector<IvbRecord> ahead;
+  ahead.reserve(nameReads.Capacity());
   std::array<unsigned char, IvbRecord::kSize> recordBytes{};
   ContextName name{};
-  while (true) {
-    SetIoErrorFromSystem(ivb.Read(recordBytes.data(), recordBytes.size(), got));
+  bool moreRecords = true;
+  while (moreRecords) {
+    ahead.clear();
+    platform::SystemError ivbResult = platform::kSuccess;
+    while (ahead.size() < nameReads.Capacity()) {
+      ivbResult = ivb.Read(recordBytes.data(), recordBytes.size(), got);
+      // A remainder of fewer than 8 bytes is no record.
+      moreRecords = ivbResult == platform::kSuccess && got == recordBytes.size();
+      if (!moreRecords) break;
+      ahead.push_back(IvbRecord::Decode(recordBytes));
+      QueueContextName(nameReads, ahead.back().nameOffset);
+    }
+    for (const IvbRecord& record : ahead) {
+      ReadContextName(nameReads, name);
+      WriteMapLine(map, name.text, record.contextNumber);
+    }
+    SetIoErrorFromSystem(ivbResult);
     CheckIo();
-    // A remainder of fewer than 8 bytes is no record.
-    if (got < recordBytes.size()) break;
-    const IvbRecord record = IvbRecord::Decode(recordBytes);
-    ReadContextName(strings, record.nameOffset, name);
-    WriteMapLine(map, name.text, record.contextNumber);
   }
 
   LogLine(kDoneLine);

@@ -105,6 +105,8 @@ void InstallFaultHandler(FaultReporter reporter);
 
 // A file is either read forward with Read or read at positions with ReadAt, never both.
 class File {
+  friend class ReadQueue;
+
  public:
   File();
   File(const File&) = delete;
@@ -139,6 +141,35 @@ bool FilePresent(const char* name);
 
 // Deletes the file; failures are ignored.
 void RemoveFile(const char* name);
+
+// ---- Reads at positions, queued ahead of their use ----
+
+// Reads of `readSize` bytes at positions of one file, which the queue hands to the system
+// together where it takes several at once (io_uring on Linux). Elsewhere, and where the system
+// refuses the ring or the file is no regular file, each read is made, with File::ReadAt, when its
+// result is taken. Results come out in the order the reads went in. Its memory is fixed when it
+// is made.
+class ReadQueue {
+ public:
+  // The file must stay open, and be read by nothing else, while the queue is in use.
+  ReadQueue(File& file, std::size_t readSize);
+  ReadQueue(const ReadQueue&) = delete;
+  ReadQueue& operator=(const ReadQueue&) = delete;
+  ~ReadQueue();
+
+  // How many reads may wait in the queue; 1 where each read is made when it is taken.
+  std::size_t Capacity() const;
+  // Queues a read at the position; the queue must have room. A negative position is never handed
+  // over: its read fails with kErrorNegativeSeek, as File::ReadAt fails it.
+  void Add(std::int64_t position);
+  // The result of the oldest queued read, as File::ReadAt gives it, with its bytes copied into a
+  // buffer of readSize bytes; the read leaves the queue.
+  SystemError Take(void* buffer, std::size_t& got);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // ---- Paths and the working directory ----
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/io_check.h"
@@ -172,6 +173,60 @@ TEST_F(ConverterTest, WritesNumbersAsUnsignedDecimalsAndNameBytesUnchanged) {
   EXPECT_EQ(Get("MAP.H"), "#define " + name + "\t0\r\n#define " + name + "\t65536\r\n#define " +
                               name + "\t131172\r\n#define " + name + "\t4294967295\r\n#define " +
                               name + "\t0\r\n");
+}
+
+// Names are read ahead of their lines, many at a time where the system takes them so: runs of
+// records longer than any batch come out in record order, each with its own name.
+TEST_F(ConverterTest, ManyRecordsKeepTheirOrderAndTheirNames) {
+  std::string pool(1, '\0');
+  std::vector<std::uint32_t> starts;
+  for (int i = 0; i < 300; ++i) {
+    starts.push_back(static_cast<std::uint32_t>(pool.size()));
+    pool += "IDH_" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), 'x') + '\0';
+  }
+  const auto poolSize = static_cast<std::uint32_t>(pool.size());
+  for (std::size_t records : {1u, 63u, 64u, 65u, 128u, 1000u}) {
+    std::string ivb = kHeader;
+    std::string expected;
+    for (std::size_t k = 0; k < records; ++k) {
+      // Every seventh record points past the end of the pool, every fifth at the middle of a name.
+      const std::uint32_t start = starts[k * 37 % starts.size()];
+      const std::uint32_t nameOffset =
+          k % 7 == 3 ? poolSize + static_cast<std::uint32_t>(k) : start + (k % 5 == 1 ? 2 : 0);
+      const auto contextNumber = static_cast<std::uint32_t>(k * 7919);
+      ivb += Record(contextNumber, nameOffset);
+      const std::string name =
+          nameOffset >= poolSize ? "" : pool.substr(nameOffset, pool.find('\0', nameOffset) - nameOffset);
+      expected += "#define " + name + "\t" + std::to_string(contextNumber) + "\r\n";
+    }
+    Put("#IVB", ivb);
+    Put("#STRINGS", pool);
+    EXPECT_EQ(Convert(), "execute main code...\r\nall done! cleanup...\r\n") << records;
+    EXPECT_EQ(Get("MAP.H"), expected) << records;
+  }
+}
+
+// An error ends the run at its own record, however far ahead the names were read: the map holds
+// the whole buffers of the lines before it.
+TEST_F(ConverterTest, ANameOffsetOfZeroEndsTheRunAtItsRecord) {
+  for (std::size_t failing : {0u, 1u, 63u, 64u, 65u, 200u}) {
+    std::string ivb = kHeader;
+    std::string lines;
+    for (std::size_t k = 0; k < failing; ++k) {
+      ivb += Record(static_cast<std::uint32_t>(k), 1);
+      lines += "#define NAME\t" + std::to_string(k) + "\r\n";
+    }
+    // Records after it, good and bad, change nothing.
+    ivb += Record(1, 0) + Record(2, 1) + Record(3, 0);
+    Put("#IVB", ivb);
+    Put("#STRINGS", std::string("\0NAME\0", 6));
+    EXPECT_EQ(ConvertFailing()->Message(), "Unknown Run-Time error : 131") << failing;
+    // A full buffer goes out when the next line needs room.
+    const std::size_t handedOver = lines.empty() ? 0 : (lines.size() - 1) / 256 * 256;
+    EXPECT_EQ(Get("MAP.H"), lines.substr(0, handedOver)) << failing;
+    EXPECT_EQ(Get("#IVB"), ivb) << failing;
+    folder_.Empty();
+  }
 }
 
 TEST_F(ConverterTest, AnIvbWithoutRecordsGivesAnEmptyMap) {

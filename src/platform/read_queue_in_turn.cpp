@@ -1,0 +1,28 @@
+// The read queue of a system that takes reads one at a time: the one queued read is made when its
+// result is taken. On Windows that is a SetFilePointer and a ReadFile per read, the calls the
+// converter has always made (overlapped reads cost far more under Wine); on a POSIX system
+// without io_uring, one pread.
+#include "platform/platform.h"
+
+namespace platform {
+
+struct ReadQueue::State {
+  File& file;
+  std::size_t readSize;
+  std::int64_t position = 0;
+};
+
+ReadQueue::ReadQueue(File& file, std::size_t readSize)
+    : state_(std::make_unique<State>(State{file, readSize})) {}
+
+ReadQueue::~ReadQueue() = default;
+
+std::size_t ReadQueue::Capacity() const { return 1; }
+
+void ReadQueue::Add(std::int64_t position) { state_->position = position; }
+
+SystemError ReadQueue::Take(void* buffer, std::size_t& got) {
+  return state_->file.ReadAt(state_->position, buffer, state_->readSize, got);
+}
+
+}  // namespace platform
