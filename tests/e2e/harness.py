@@ -18,7 +18,8 @@ EXE = ".exe" if WINDOWS else ""
 TOOL = BUILD / f"hlpmap{EXE}"
 TOOLS = BUILD / "tests/tools"
 EXAMPLE = ROOT / "examples/help"
-SYSTEM_7Z = shutil.which("7z")
+# The system's 7-Zip as scripts/run registers it: 7zz, or 7z where there is none.
+SYSTEM_7Z = shutil.which("7zz") or shutil.which("7z")
 CHMCMD = shutil.which("chmcmd")
 # The contexts of the sample help project in EXAMPLE, by topic file.
 CONTEXTS = {"main.htm": 1001, "print.htm": 2, "settings.htm": 131172}

@@ -81,7 +81,7 @@ class Installing(unittest.TestCase):
         self.assertEqual(deb.name, f"hlpmap_{project_version()}_amd64.deb")
         depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True,
                                  check=True).stdout.decode()
-        self.assertIn("p7zip-full", depends.split(", "))
+        self.assertIn("7zip", depends.split(", "))
 
         unpacked = self.root / "unpacked"
         subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
@@ -89,15 +89,15 @@ class Installing(unittest.TestCase):
                          ["etc/hlpmap/HKEY_LOCAL_MACHINE.reg", "usr/bin/hlpmap",
                           "usr/lib/hlpmap/7-Zip/7z.exe"] + [f"usr/{doc}" for doc in DOCS] +
                          [f"usr/{MAN_PAGE}"])
-        self.assertEqual(os.readlink(unpacked / "usr/lib/hlpmap/7-Zip/7z.exe"), "../../../bin/7z")
+        self.assertEqual(os.readlink(unpacked / "usr/lib/hlpmap/7-Zip/7z.exe"), "../../../bin/7zz")
         registration = (unpacked / "etc/hlpmap/HKEY_LOCAL_MACHINE.reg").read_text()
         self.assertTrue(registration.startswith("REGEDIT4\n"))
         self.assertIn('[HKEY_LOCAL_MACHINE\\Software\\7-Zip]\n"Path"="/usr/lib/hlpmap/7-Zip/"\n',
                       registration)
 
-        # The package's registration, moved onto the unpacked root, with 7z where the package
+        # The package's registration, moved onto the unpacked root, with 7zz where the package
         # that the .deb depends on puts it.
-        (unpacked / "usr/bin/7z").symlink_to(SYSTEM_7Z)
+        (unpacked / "usr/bin/7zz").symlink_to(SYSTEM_7Z)
         registry = self.root / "registry"
         registry.mkdir()
         (registry / "HKEY_LOCAL_MACHINE.reg").write_text(

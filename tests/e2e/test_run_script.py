@@ -7,13 +7,13 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import WINDOWS
+from harness import SYSTEM_7Z, WINDOWS
 
 ROOT = Path(__file__).resolve().parents[2]
 
 
-@unittest.skipIf(WINDOWS or not shutil.which("7z") or not shutil.which("chmcmd"),
-                 "needs the native tool, 7z and chmcmd")
+@unittest.skipIf(WINDOWS or not SYSTEM_7Z or not shutil.which("chmcmd"),
+                 "needs the native tool, 7-Zip and chmcmd")
 class RunScript(unittest.TestCase):
     def setUp(self):
         self.home = Path(tempfile.mkdtemp(prefix="hlpmap-home-"))
@@ -38,7 +38,9 @@ class RunScript(unittest.TestCase):
         self.assertEqual([os.path.basename(line.split("\t")[0]) for line in map_lines],
                          ["main.htm", "print.htm", "settings.htm"])
         self.assertIn(f'"Path"="{self.home}/.local/lib/hlpmap/7-Zip"', self.user_file.read_text())
-        self.assertTrue((self.home / ".local/lib/hlpmap/7-Zip/7z.exe").is_symlink())
+        link = self.home / ".local/lib/hlpmap/7-Zip/7z.exe"
+        self.assertTrue(link.is_symlink())
+        self.assertEqual(os.readlink(link), SYSTEM_7Z)
         return out
 
     def test_registers_7zip_once_for_a_user_without_it(self):
