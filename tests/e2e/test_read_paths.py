@@ -1,7 +1,7 @@
 """How the native tool reads the names of "#STRINGS": where the system gives it an io_uring, the
 reads of up to 64 records go to the kernel with one system call; where io_uring is refused
-(tests/tools/no_io_uring refuses it, as a container's seccomp profile may), each name is one
-pread. Both give the same MAP.H, byte for byte."""
+(tests/tools/no_io_uring refuses it, as a container's seccomp profile may), or the ring takes
+nothing, each name is one pread. Every way gives the same MAP.H, byte for byte."""
 
 import math
 import re
@@ -71,6 +71,12 @@ class ReadPaths(ToolTest):
         ring, enters, preads = self.traced(TOOLS / "no_io_uring")
         self.assertFalse(ring)
         self.assertEqual((enters, preads), (0, RECORDS))
+
+    def test_a_ring_that_takes_nothing_is_given_up_after_one_try(self):
+        ring, enters, preads = self.traced(TOOLS / "no_io_uring", "--enter")
+        if not ring:
+            self.skipTest("this system refuses io_uring")
+        self.assertEqual((enters, preads), (1, RECORDS))
 
 
 if __name__ == "__main__":
