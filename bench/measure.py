@@ -2,13 +2,18 @@
 
 - Throughput and memory: the tool converts a made "#IVB" of 1,000,000 records with a 16 MiB
   "#STRINGS"; 7-Zip is replaced by a program that does nothing, so the two files it finds are
-  the ones put there.
-- System calls: strace counts the calls on "#IVB", "#STRINGS" and "MAP.H" for 1,000,000 records.
-- End to end: `hlpmap big.chm` against `7z e -y big.chm #IVB #STRINGS` alone and against a peer
-  that reads the help file in-process (`chmls extractalias`), run in turn, on a help file of
-  20,000 contexts compiled by chmcmd and kept in build/bench between runs; and, where Wine and
-  the 7-Zip for Windows that the tests build are at hand (HLPMAP_WINDOWS_7Z), the Windows tool
-  under Wine against that 7-Zip alone and against the same peer."""
+  the ones put there. The throughput is measured against the tool that HLPMAP_BASELINE names
+  (bench/run builds the commit before batched name reads), the two taking turns.
+- System calls: strace counts the calls on "#IVB", "#STRINGS" and "MAP.H" and the io_uring_enter
+  calls for 1,000,000 records, with the reads that these hand over, and once more with io_uring
+  refused (build/native/tests/tools/no_io_uring).
+- End to end: `hlpmap big.chm`, with 7-Zip registered as scripts/run registers it (7zz, or 7z
+  where there is none), against that 7-Zip's extraction alone and against a peer that reads the
+  help file in-process (`chmls extractalias`), and the tool once more with io_uring refused, run
+  in turn, on a help file of 20,000 contexts compiled by chmcmd and kept in build/bench between
+  runs; and, where Wine and the 7-Zip for Windows that the tests build are at hand
+  (HLPMAP_WINDOWS_7Z), the Windows tool under Wine against that 7-Zip alone and against the same
+  peer."""
 
 import os
 import platform
@@ -25,20 +30,29 @@ from big_help import CONTEXTS, make_big_help
 
 ROOT = Path(__file__).resolve().parents[1]
 TOOL = ROOT / "build/native/hlpmap"
+NO_IO_URING = ROOT / "build/native/tests/tools/no_io_uring"
 WORK = ROOT / "build/bench"
 
 RECORDS = 1_000_000
 SMALL_RECORDS = 10
 POOL_SIZE = 16 * 1024 * 1024
-THROUGHPUT_RUNS = 3
+THROUGHPUT_RUNS = 5
 END_TO_END_RUNS = 9
 MIB = 1024 * 1024
 MEMORY_BOUND = 1 * MIB
-# Each name costs one system call, and 7-Zip's extraction is a few of them per context: what the
-# run can cost beyond the extraction on this machine.
-EXTRACTION_RATIO_BOUND = 3.0
-PEER_RATIO_BOUND = 1.9
-READ_AHEAD = 64 * 1024
+# The names of 64 records go to the kernel with one system call, and "#IVB" is read in 64 KiB
+# blocks: what the conversion may cost in input-side calls, and what that gains over a pread per
+# name.
+CALLS_PER_RECORD_BOUND = 0.05
+THROUGHPUT_GAIN_BOUND = 2.0
+# What the whole run may cost against the registered 7-Zip's extraction alone, and against the
+# peer that reads the help file in-process; with io_uring refused each name is a pread again.
+EXTRACTION_RATIO_BOUND = 2.1
+PEER_RATIO_BOUND = 0.95
+FALLBACK_PEER_RATIO_BOUND = 1.45
+# The Windows tool makes a SetFilePointer and a ReadFile per name, and starts 7-Zip under Wine.
+WINDOWS_EXTRACTION_RATIO_BOUND = 3.0
+WINDOWS_PEER_RATIO_BOUND = 1.9
 HEADER = b"\0\0\0\0"
 
 
@@ -110,13 +124,24 @@ class Conversion:
         with open(self.inputs / "#IVB", "rb") as table:
             (self.folder / "#IVB").write_bytes(table.read(len(HEADER) + 8 * records))
 
-    def run(self, records, prefix=()):
+    def run(self, records, prefix=(), tool=TOOL):
         self.prepare(records)
-        elapsed = run([*prefix, TOOL, "table.chm"], self.folder, self.registry)
+        elapsed = run([*prefix, tool, "table.chm"], self.folder, self.registry)
         lines = (self.folder / "MAP.H").read_bytes().count(b"\r\n")
         if lines != records:
             sys.exit(f"MAP.H has {lines} lines for {records} records")
         return elapsed
+
+    def throughputs(self, records, baseline):
+        """Records per second of the tool and of the baseline tool, the two taking turns."""
+        tool, before = [], []
+        for _ in range(THROUGHPUT_RUNS):
+            tool.append(self.run(records))
+            before.append(self.run(records, tool=baseline))
+        return records / statistics.median(tool), records / statistics.median(before)
+
+    def map_bytes(self):
+        return (self.folder / "MAP.H").read_bytes()
 
     def peak_memory(self, records):
         """The tool's peak resident memory in bytes, as GNU time reports it: measured from a
@@ -127,39 +152,67 @@ class Conversion:
         report.unlink()
         return kib * 1024
 
-    def count_calls(self, records):
-        """System calls on each of the three files, from a trace of the whole run."""
+    def count_calls(self, records, prefix=()):
+        """System calls on each of the three files, the io_uring_enter calls as ("enter", "ring")
+        and the reads that they handed over as ("handed", "ring"), from a trace of the whole
+        run."""
         trace = WORK / "trace.txt"
-        self.run(records, ["strace", "-f", "-y", "-s", "0", "-e",
-                           "trace=read,pread64,lseek,write", "-o", trace])
+        self.run(records, [*prefix, "strace", "-f", "-y", "-s", "0", "-e",
+                           "trace=read,pread64,lseek,write,io_uring_enter", "-o", trace])
         calls = {}
         pattern = re.compile(r"(read|pread64|lseek|write)\(\d+<[^>]*/(#IVB|#STRINGS|MAP\.H)>")
+        enter = re.compile(r"io_uring_enter\(.*\) = (-?\d+)")
         with open(trace, errors="replace") as lines:
             for line in lines:
                 found = pattern.search(line)
                 if found:
                     calls[found.groups()] = calls.get(found.groups(), 0) + 1
+                found = enter.search(line)
+                if found:
+                    calls["enter", "ring"] = calls.get(("enter", "ring"), 0) + 1
+                    calls["handed", "ring"] = (calls.get(("handed", "ring"), 0) +
+                                               max(int(found[1]), 0))
         trace.unlink()
         return calls, (self.folder / "MAP.H").stat().st_size
 
 
-def end_to_end(chm, registry):
-    """Median wall times of the tool on the help file, of 7-Zip's extraction alone and of the
-    peer, each run in turn."""
+def input_calls(calls, records):
+    """The input-side calls per record (read, pread64 and lseek of "#IVB" and "#STRINGS", and
+    io_uring_enter), and the row's text: those calls, and the reads of names handed over."""
+    on = {name: sum(count for (call, file), count in calls.items() if file == name)
+          for name in ("#IVB", "#STRINGS")}
+    enters = calls.get(("enter", "ring"), 0)
+    handed = calls.get(("handed", "ring"), 0) + calls.get(("pread64", "#STRINGS"), 0)
+    per_record = (on["#IVB"] + on["#STRINGS"] + enters) / records
+    return per_record, (f"{per_record:.3f}: {enters:,} io_uring_enter, {on['#STRINGS']:,} on "
+                        f"#STRINGS, {on['#IVB']:,} on #IVB; {handed / records:.2f} name reads "
+                        f"per record")
+
+
+def end_to_end(chm, registry, seven_zip):
+    """Median wall times of the tool on the help file, of the registered 7-Zip's extraction
+    alone, of the peer and of the tool with io_uring refused, each run in turn; and whether the
+    two runs of the tool wrote the same MAP.H each time."""
     folder = WORK / "end-to-end"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir()
     shutil.copy(chm, folder / "big.chm")
-    tool, extraction, peer = [], [], []
+    tool, extraction, peer, fallback = [], [], [], []
+    same = True
     for _ in range(END_TO_END_RUNS):
-        extraction.append(run(["7z", "e", "-y", "big.chm", "#IVB", "#STRINGS"], folder))
+        extraction.append(run([seven_zip, "e", "-y", "-spd", "big.chm", "#IVB", "#STRINGS"],
+                              folder))
         for name in ("#IVB", "#STRINGS"):
             (folder / name).unlink()
         tool.append(run([TOOL, "big.chm"], folder, registry))
-        if (folder / "MAP.H").read_bytes().count(b"\r\n") != CONTEXTS:
+        written = (folder / "MAP.H").read_bytes()
+        if written.count(b"\r\n") != CONTEXTS:
             sys.exit("MAP.H of big.chm does not have a line per context")
         peer.append(run(["chmls", "extractalias", "big.chm", "peer"], folder))
-    return statistics.median(tool), statistics.median(extraction), statistics.median(peer)
+        fallback.append(run([NO_IO_URING, TOOL, "big.chm"], folder, registry))
+        same = same and (folder / "MAP.H").read_bytes() == written
+    return (statistics.median(tool), statistics.median(extraction), statistics.median(peer),
+            statistics.median(fallback), same)
 
 
 def windows_rows(chm, peer):
@@ -202,9 +255,10 @@ def windows_rows(chm, peer):
         (f"`wine 7z.exe e -y big.chm #IVB #STRINGS`, median of {END_TO_END_RUNS}",
          f"{extraction * 1000:.1f} ms", "", ""),
         ("Windows tool under Wine against its 7-Zip alone", f"{tool / extraction:.2f}",
-         f"at most {EXTRACTION_RATIO_BOUND}", yes(tool / extraction <= EXTRACTION_RATIO_BOUND)),
+         f"at most {WINDOWS_EXTRACTION_RATIO_BOUND}",
+         yes(tool / extraction <= WINDOWS_EXTRACTION_RATIO_BOUND)),
         ("Windows tool under Wine against chmls", f"{tool / peer:.2f}",
-         f"at most {PEER_RATIO_BOUND}", yes(tool / peer <= PEER_RATIO_BOUND)),
+         f"at most {WINDOWS_PEER_RATIO_BOUND}", yes(tool / peer <= WINDOWS_PEER_RATIO_BOUND)),
     ]
 
 
@@ -225,41 +279,55 @@ def main():
     inputs = make_inputs()
     chm = make_big_help()
     conversion = Conversion(inputs, registry_for(shutil.which("true")))
+    baseline = os.environ["HLPMAP_BASELINE"]
+    baseline_name = os.environ.get("HLPMAP_BASELINE_NAME", baseline)
 
-    seconds = statistics.median(conversion.run(RECORDS) for _ in range(THROUGHPUT_RUNS))
+    throughput, before = conversion.throughputs(RECORDS, baseline)
     small_memory = conversion.peak_memory(SMALL_RECORDS)
     large_memory = conversion.peak_memory(RECORDS)
     calls, map_size = conversion.count_calls(RECORDS)
-    ivb_size = len(HEADER) + 8 * RECORDS
-    read_ahead_blocks = ivb_size // READ_AHEAD + 1
-    strings_calls = sum(count for (call, name), count in calls.items() if name == "#STRINGS")
-    ivb_calls = sum(count for (call, name), count in calls.items() if name == "#IVB")
-    input_per_record = (strings_calls + ivb_calls - read_ahead_blocks) / RECORDS
+    written = conversion.map_bytes()
+    per_record, calls_text = input_calls(calls, RECORDS)
+    refused_calls, _ = conversion.count_calls(RECORDS, [NO_IO_URING])
+    same_map = conversion.map_bytes() == written
+    _, refused_text = input_calls(refused_calls, RECORDS)
     map_writes = calls.get(("write", "MAP.H"), 0)
-    tool, extraction, peer = end_to_end(chm, registry_for(shutil.which("7z")))
+    seven_zip = shutil.which("7zz") or shutil.which("7z")
+    tool, extraction, peer, fallback, same_big_map = end_to_end(chm, registry_for(seven_zip),
+                                                                seven_zip)
+    seven_zip_name = Path(seven_zip).name
 
     rows = [
-        ("converter throughput, 1,000,000 records", f"{RECORDS / seconds:,.0f} records/s", "",
-         ""),
+        ("converter throughput, 1,000,000 records", f"{throughput:,.0f} records/s", "", ""),
+        (f"converter throughput before batched name reads ({baseline_name}), in turn with the "
+         "row above", f"{before:,.0f} records/s", "", ""),
+        ("throughput against before", f"{throughput / before:.2f}",
+         f"at least {THROUGHPUT_GAIN_BOUND}", yes(throughput / before >= THROUGHPUT_GAIN_BOUND)),
         ("peak resident memory, 10 records", f"{small_memory / MIB:.2f} MiB", "", ""),
         ("peak resident memory, 1,000,000 records", f"{large_memory / MIB:.2f} MiB",
          "within 1 MiB of 10 records", yes(abs(large_memory - small_memory) <= MEMORY_BOUND)),
-        ("input-side calls per record, 1,000,000 records",
-         f"{strings_calls / RECORDS:.2f} on #STRINGS, {ivb_calls:,} on #IVB",
-         f"at most 1.00, plus {read_ahead_blocks} read-ahead blocks of #IVB",
-         yes(input_per_record <= 1.0)),
+        ("input-side calls per record, 1,000,000 records", calls_text,
+         f"at most {CALLS_PER_RECORD_BOUND}", yes(per_record <= CALLS_PER_RECORD_BOUND)),
+        ("the same, with io_uring refused", refused_text, "", ""),
         ("MAP.H writes per 256 bytes", f"{map_writes / (map_size / 256):.2f}",
          "at most 1 (and one more)", yes(map_writes <= map_size // 256 + 1)),
+        ("MAP.H with io_uring refused, 1,000,000 records and big.chm",
+         "the same bytes" if same_map and same_big_map else "**different**", "the same bytes",
+         yes(same_map and same_big_map)),
         (f"`hlpmap big.chm`, {CONTEXTS:,} contexts, median of {END_TO_END_RUNS}",
          f"{tool * 1000:.1f} ms", "", ""),
-        (f"`7z e -y big.chm #IVB #STRINGS`, median of {END_TO_END_RUNS}",
+        (f"`{seven_zip_name} e -y -spd big.chm #IVB #STRINGS`, median of {END_TO_END_RUNS}",
          f"{extraction * 1000:.1f} ms", "", ""),
         (f"`chmls extractalias big.chm`, median of {END_TO_END_RUNS}", f"{peer * 1000:.1f} ms",
          "", ""),
-        ("end to end against 7-Zip alone", f"{tool / extraction:.2f}",
+        (f"`hlpmap big.chm` with io_uring refused, median of {END_TO_END_RUNS}",
+         f"{fallback * 1000:.1f} ms", "", ""),
+        (f"end to end against {seven_zip_name} alone", f"{tool / extraction:.2f}",
          f"at most {EXTRACTION_RATIO_BOUND}", yes(tool / extraction <= EXTRACTION_RATIO_BOUND)),
         ("end to end against chmls", f"{tool / peer:.2f}", f"at most {PEER_RATIO_BOUND}",
          yes(tool / peer <= PEER_RATIO_BOUND)),
+        ("end to end with io_uring refused against chmls", f"{fallback / peer:.2f}",
+         f"at most {FALLBACK_PEER_RATIO_BOUND}", yes(fallback / peer <= FALLBACK_PEER_RATIO_BOUND)),
         *windows_rows(chm, peer),
     ]
     print(f"hlpmap benchmark, {time.strftime('%Y-%m-%d')}, {machine()}")
