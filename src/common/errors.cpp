@@ -134,8 +134,9 @@ void Raise(std::shared_ptr<const Exception> error, std::size_t skip) {
   throw MakeRaisedError(std::move(error), 0, addresses, count);
 }
 
-void RaiseRuntimeError(std::uint16_t number) {
+HLPMAP_ROUTINE RaisedError RaisedHere(std::shared_ptr<const Exception> error,
+                                      std::uint16_t number) {
   RaiseAddresses addresses{};
   std::size_t count = platform::CaptureCallers(0, addresses.data(), addresses.size());
-  throw MakeRaisedError(nullptr, number, addresses, count);
+  return MakeRaisedError(std::move(error), number, addresses, count);
 }

@@ -129,5 +129,7 @@ struct RaisedError {
 // routines further out.
 [[noreturn]] void Raise(std::shared_ptr<const Exception> error, std::size_t skip = 0);
 
-// Raises a failure that comes before the error objects exist; it is reported by its number.
-[[noreturn]] void RaiseRuntimeError(std::uint16_t number);
+// The error as raised at the return address into the caller of RaisedHere, for a failure that
+// cannot be thrown (throwing takes memory) and goes straight to the fatal report. Without an
+// error object, for a failure before the error objects exist, it is reported by its number.
+RaisedError RaisedHere(std::shared_ptr<const Exception> error, std::uint16_t number);

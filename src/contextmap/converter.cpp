@@ -95,6 +95,12 @@ void ConvertContextMap() {
   LogLine(kDoneLine);
   map.HandOver();
   CheckIo();
+  // An input that another process replaced or wrote while it was read gave a map that is not the
+  // help file's; it stays for a look, and the run ends as if it could not have been opened.
+  SetIoErrorFromSystem(ivb.Unchanged());
+  CheckIo();
+  SetIoErrorFromSystem(strings.Unchanged());
+  CheckIo();
   ivb.Close();
   strings.Close();
   mapFile.Close();

@@ -9,9 +9,10 @@
 
 namespace {
 
+// Reported where it happens instead of thrown: throwing takes memory too.
 void HandleOutOfMemory() {
-  if (!ErrorsPrepared()) RaiseRuntimeError(kErrorOutOfMemory);
-  Raise(ErrorFromNumber(kErrorOutOfMemory));
+  ReportFatalError(ErrorsPrepared() ? RaisedHere(ErrorFromNumber(kErrorOutOfMemory), 0)
+                                    : RaisedHere(nullptr, kErrorOutOfMemory));
 }
 
 }  // namespace

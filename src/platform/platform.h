@@ -111,10 +111,17 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes the handle, never flushes anything
 
-  // Opens an existing file for reading and writing, letting others only read it.
+  // Opens an existing file for reading and writing, letting others only read it. Where the system
+  // has no share modes (POSIX), only a regular file opens (else kErrorAccessDenied), and what it
+  // is and holds is noted for Unchanged.
   SystemError OpenExisting(const char* name);
   // Creates the file, or truncates it when it exists, for writing, letting others only read it.
+  // Only a regular file is written (else kErrorAccessDenied): a FIFO of that name cannot block.
   SystemError CreateAlways(const char* name);
+  // After OpenExisting: kSuccess while the name still leads to the same file, with the same size
+  // and times; kErrorSharingViolation once another process has replaced or written it, which
+  // the share mode rules out on Windows.
+  SystemError Unchanged() const;
   // Reads the next `wanted` bytes; `got` is smaller only at the end of the file, 0 beyond it.
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
   // Reads up to `wanted` bytes from the position; `got` is smaller only at the end of the file,
@@ -129,9 +136,12 @@ class File {
  private:
   // Bytes that Read has taken from the system ahead of its caller, where the system keeps any.
   struct ReadAhead;
+  // What the opened file was when it was opened, where the system keeps no share modes.
+  struct OpenedAs;
 
   std::intptr_t handle_ = -1;
   std::unique_ptr<ReadAhead> readAhead_;
+  std::unique_ptr<OpenedAs> openedAs_;
 };
 
 // True when the name exists and is not a folder; a failing query counts as absent.
@@ -150,6 +160,20 @@ PathStyle NativePathStyle();
 std::string CurrentDirectory();
 // Makes the folder the working directory; on failure it stays as it was.
 SystemError EnterDirectory(const char* folder);
+
+// Holds the working directory for this run until the process ends, for it and for the programs
+// it starts: another hlpmap that asks for the same folder waits here until then. Where the file
+// system has no locks, nothing is held and the run goes on.
+void LockWorkingDirectory();
+
+// The name as the system resolves it from the working directory now, so that it still names the
+// same file after the working directory changes.
+std::string AbsoluteName(const std::string& name);
+
+// The path by which the system reaches the file `name`: `fullPath`, the name's full path by the
+// text rules, unless that is another file (on POSIX, a folder link followed by ".."); then the
+// system's resolution of the name's folder, joined with its last segment.
+std::string SystemPathOf(const std::string& name, const std::string& fullPath);
 
 // ---- Registry, read only ----
 
