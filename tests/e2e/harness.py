@@ -24,6 +24,12 @@ CHMCMD = shutil.which("chmcmd")
 CONTEXTS = {"main.htm": 1001, "print.htm": 2, "settings.htm": 131172}
 
 
+def sanitized():
+    """Whether the build under test has the address checks, which reserve more address space
+    than any small limit allows."""
+    return "-fsanitize" in (BUILD / "CMakeCache.txt").read_text()
+
+
 def project_version():
     """The project's version, as the build under test was configured with it."""
     cache = (BUILD / "CMakeCache.txt").read_text()
@@ -127,13 +133,15 @@ class SevenZip:
         self.path = native_path(self.folder)  # as registered, without a final separator
         self.dir = self.path + SEPARATOR       # as the tool holds it
 
-    def deliver(self, ivb, strings, exit_code=0):
-        """What the next run extracts: the two files, or None for one that does not arrive."""
+    def deliver(self, ivb, strings, exit_code=0, pause_ms=0):
+        """What the next run extracts: the two files, or None for one that does not arrive; with
+        a pause between the two."""
         for name, data in (("IVB.src", ivb), ("STRINGS.src", strings)):
             (self.folder / name).unlink(missing_ok=True)
             if data is not None:
                 (self.folder / name).write_bytes(data)
         (self.folder / "exitcode.txt").write_text(str(exit_code))
+        (self.folder / "pause.txt").write_text(str(pause_ms))
         (self.folder / "record.txt").unlink(missing_ok=True)
 
     def recorded(self):
@@ -279,9 +287,9 @@ class ToolTest(unittest.TestCase):
         self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
         self.seven_zip.deliver(None, None)
 
-    def give_inputs(self, ivb, strings, exit_code=0):
+    def give_inputs(self, ivb, strings, exit_code=0, pause_ms=0):
         """What 7-Zip extracts on the next run; None for a file that does not arrive."""
-        self.seven_zip.deliver(ivb, strings, exit_code)
+        self.seven_zip.deliver(ivb, strings, exit_code, pause_ms)
 
     def located(self):
         return located(self.seven_zip.dir)
