@@ -3,7 +3,6 @@ run's, inputs that change while they are read or are no files, a help file reach
 folder link, a relative 7-Zip "Path", and memory that runs out at start-up."""
 
 import os
-import re
 import resource
 import select
 import shutil
@@ -15,7 +14,8 @@ from pathlib import Path
 
 from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
                      HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, ToolTest, command,
-                     extraction_log, from_registry, lines, native_path, record, sanitized,
+                     ending_in_turn, extraction_log, from_registry, lines, native_path, record,
+                     sanitized,
                      session, text_value)
 
 ACCESS_DENIED = "EInOutError : Access denied"
@@ -57,20 +57,6 @@ def stop_while_converting(run):
     return False
 
 
-def in_order_of_ending(runs, timeout=120):
-    """Waits for every run; returns them as they ended, each with its status and output."""
-    ended = []
-    deadline = time.monotonic() + timeout
-    while len(ended) < len(runs):
-        if time.monotonic() > deadline:
-            raise TimeoutError("a run did not end")
-        for run in runs:
-            if run not in ended and run.poll() is not None:
-                ended.append(run)
-        time.sleep(0.01)
-    return [(run, run.returncode, run.communicate()[0]) for run in ended]
-
-
 class SharedFolder(ToolTest):
     def test_runs_in_one_folder_take_turns(self):
         maps = {}
@@ -87,10 +73,12 @@ class SharedFolder(ToolTest):
             runs[start([name], self.folder.path)] = name
             time.sleep(0.1)
 
-        ended = in_order_of_ending(list(runs))
+        ended = ending_in_turn(runs)
 
-        for run, status, output in ended:
-            self.assertEqual((status, output), (0, self.run_log(runs[run]) + CONVERTED))
+        self.assertEqual([len(together) for together in ended], [1, 1])
+        for [run] in ended:
+            self.assertEqual((run.returncode, run.communicate()[0]),
+                             (0, self.run_log(runs[run]) + CONVERTED))
         self.assertEqual(self.folder.get("MAP.H"), maps[runs[ended[-1][0]]])
         self.assertEqual(self.folder.names(), sorted(files + ["MAP.H"]))
 
