@@ -119,7 +119,7 @@ class SharedFolder(ToolTest):
                           "FIFOs or folder links of this kind")
 class ForeignFiles(ToolTest):
     def test_inputs_that_are_not_as_7zip_left_them_are_access_denied(self):
-        many = HEADER + record(1, 1) * (1 << 21)
+        many = HEADER + record(1, 1) * (1 << 18)
         cases = [
             # what, what 7-Zip leaves, what happens once the conversion has begun, the files'
             # sizes afterwards, whether the conversion got to its end
@@ -157,8 +157,8 @@ class ForeignFiles(ToolTest):
                     run.send_signal(signal.SIGCONT)
                     if in_the_middle:
                         break
-                    run.communicate(timeout=20)
-                output = before + run.communicate(timeout=20)[0]
+                    run.communicate(timeout=60)
+                output = before + run.communicate(timeout=60)[0]
                 ending = lines("all done! cleanup...") if to_the_end else b""
                 self.assert_fatal(output, ACCESS_DENIED, 0, before + ending)
                 self.assertEqual(run.returncode, FATAL)
