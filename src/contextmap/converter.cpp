@@ -98,6 +98,6 @@ void ConvertContextMap() {
   ivb.Close();
   strings.Close();
   mapFile.Close();
-  RemoveFile(kIvbFileName);
-  RemoveFile(kStringsFileName);
+  platform::RemoveFile(kIvbFileName);
+  platform::RemoveFile(kStringsFileName);
 }

@@ -67,14 +67,16 @@ std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZi
   // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,
   // although the command line itself has two blanks there.
   LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
-  LogLine(ShortText(ParameterText(chmFullPath)));
+  LogLine(ShortText::Cut(ParameterText(chmFullPath)));
 
   // Neither a failed start nor the exit code matters: the two files tell whether 7-Zip worked.
   platform::RunAndWait(SevenZipInvocation(sevenZipDir, chmFullPath));
 
-  if (FilePresent(kIvbFileName) && FilePresent(kStringsFileName)) return chmFullPath;
+  if (platform::FilePresent(kIvbFileName) && platform::FilePresent(kStringsFileName)) {
+    return chmFullPath;
+  }
   LogLine(kNotFoundLine);
-  RemoveFile(kIvbFileName);
-  RemoveFile(kStringsFileName);
+  platform::RemoveFile(kIvbFileName);
+  platform::RemoveFile(kStringsFileName);
   ExitRun(kExtractionFailedStatus);
 }

@@ -8,7 +8,7 @@
 
 TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   const platform::ProcessInvocation started =
-      SevenZipInvocation(R"(C:\Program Files\7-Zip\)", R"(C:\help\app.chm)");
+      SevenZipInvocation(ShortText::Cut(R"(C:\Program Files\7-Zip\)"), R"(C:\help\app.chm)");
   EXPECT_EQ(started.commandLine,
             R"("C:\Program Files\7-Zip\7z.exe"  e -y "C:\help\app.chm" #IVB #STRINGS)");
   EXPECT_EQ(started.commandLine.size(), 69u);
@@ -27,7 +27,7 @@ TEST(SevenZipInvocation, PassesALongPathWholeAndKeepsTheProgramTo255Bytes) {
   // Built by appending: GCC 12 at -O3 warns falsely about a text literal + std::string.
   const std::string folder = std::string("/").append(300, 'f').append("/");
   const std::string path = std::string("/").append(400, 'p').append("/x*?[y].chm");
-  const platform::ProcessInvocation started = SevenZipInvocation(folder, path);
+  const platform::ProcessInvocation started = SevenZipInvocation(ShortText::Cut(folder), path);
   EXPECT_EQ(started.commandLine, std::string("\"")
                                      .append(folder, 0, 254)
                                      .append("  e -y \"")
