@@ -77,10 +77,10 @@ void WriteFatalReport(ReportWriter& out, std::string_view className, std::string
   out.LineEnd();
 }
 
-void WriteRuntimeErrorReport(ReportWriter& out, std::uint16_t number, std::uint32_t raiseAddress,
+void WriteRuntimeErrorReport(ReportWriter& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers) {
   out.Text("Runtime error ");
-  out.Decimal(number);
+  out.Decimal(static_cast<std::uint32_t>(number));
   out.Text(" at $");
   out.Hex8(raiseAddress);
   out.LineEnd();
@@ -108,7 +108,7 @@ void ReportFatalError(const RaisedError& raised) {
                        callerList);
     }
   }
-  ExitRun(raised.error == nullptr ? raised.number : kFatalStatus);
+  ExitRun(raised.error == nullptr ? static_cast<std::int32_t>(raised.number) : kFatalStatus);
 }
 
 void ReportForeignError(std::string_view className) {

@@ -38,7 +38,7 @@ void WriteFatalReport(ReportWriter& out, std::string_view className, std::string
                       std::span<const std::uint32_t> callers);
 
 // The short report for a failure before start-up is done; at most 9 caller lines.
-void WriteRuntimeErrorReport(ReportWriter& out, std::uint16_t number, std::uint32_t raiseAddress,
+void WriteRuntimeErrorReport(ReportWriter& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers);
 
 // Writes the report for a raised error to standard output and ends the process: with 217, or

@@ -10,8 +10,8 @@
 namespace {
 
 void HandleOutOfMemory() {
-  if (!ErrorsPrepared()) RaiseRuntimeError(kErrorOutOfMemory);
-  Raise(ErrorFromNumber(kErrorOutOfMemory));
+  if (!ErrorsPrepared()) RaiseRuntimeError(ErrorNumber::kOutOfMemory);
+  Raise(ErrorFromNumber(ErrorNumber::kOutOfMemory));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ int ChangeWorkDir(std::string_view folder) {
   if (platform::NativePathStyle() == platform::PathStyle::kWindows) name = WithBackslashes(name);
   platform::SystemError result = platform::EnterDirectory(name.c_str());
   if (result == platform::kSuccess) return 0;
-  std::uint16_t status = IoErrorFromSystemError(result);
+  const int status = static_cast<int>(IoErrorFromSystemError(result));
   return status != 0 ? status : 1;
 }
 

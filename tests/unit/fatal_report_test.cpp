@@ -75,7 +75,9 @@ TEST(FatalReport, RuntimeErrorFormListsAtMostNineCallers) {
   std::string expected = "Runtime error 203 at $0000ABCD\r\n  $0000ABCD\r\n";
   for (int i = 1; i <= 9; ++i) expected += "  $0000000" + std::to_string(i) + "\r\n";
   expected += "\r\n";
-  EXPECT_EQ(Report([&](ReportWriter& out) { WriteRuntimeErrorReport(out, 203, 0xABCD, callers); }),
+  EXPECT_EQ(Report([&](ReportWriter& out) {
+              WriteRuntimeErrorReport(out, ErrorNumber{203}, 0xABCD, callers);
+            }),
             expected);
 }
 

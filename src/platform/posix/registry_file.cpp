@@ -8,9 +8,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
-
 // UTF-16LE (after its byte-order mark) as UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf8FromUtf16(std::string_view bytes) {
   std::string text;
