@@ -77,7 +77,7 @@ void ConvertContextMap() {
   std::array<unsigned char, kIvbHeaderSize> header{};
   std::size_t got = 0;
   SetIoErrorFromSystem(ivb.Read(header.data(), header.size(), got));
-  if (got < header.size()) SetIoError(kIoReadPastEnd);
+  if (got < header.size()) SetIoError(ErrorNumber::kReadPastEnd);
   CheckIo();
 
   std::array<unsigned char, IvbRecord::kSize> recordBytes{};
@@ -104,6 +104,6 @@ void ConvertContextMap() {
   ivb.Close();
   strings.Close();
   mapFile.Close();
-  RemoveFile(kIvbFileName);
-  RemoveFile(kStringsFileName);
+  platform::RemoveFile(kIvbFileName);
+  platform::RemoveFile(kStringsFileName);
 }

@@ -13,7 +13,7 @@ constexpr std::int32_t kUsageStatus = -1;
 
 ShortText CheckArguments(const std::vector<std::string>& arguments) {
   if (arguments.size() == 1) {
-    ShortText chmArgument(arguments.front());
+    const ShortText chmArgument = ShortText::Cut(arguments.front());
     if (FilePresent(chmArgument)) return chmArgument;
   }
   LogLine(kUsageLine);

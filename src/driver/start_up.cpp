@@ -11,8 +11,8 @@ namespace {
 
 // Reported where it happens instead of thrown: throwing takes memory too.
 void HandleOutOfMemory() {
-  ReportFatalError(ErrorsPrepared() ? RaisedHere(ErrorFromNumber(kErrorOutOfMemory), 0)
-                                    : RaisedHere(nullptr, kErrorOutOfMemory));
+  ReportFatalError(ErrorsPrepared() ? RaisedHere(ErrorFromNumber(ErrorNumber::kOutOfMemory), {})
+                                    : RaisedHere(nullptr, ErrorNumber::kOutOfMemory));
 }
 
 }  // namespace

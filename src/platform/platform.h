@@ -182,9 +182,12 @@ enum class RegistryRoot : std::uint32_t {
   kLocalMachine = 0x80000002,
 };
 using RegistryKey = std::uintptr_t;
+// The types of registry values, as Windows numbers them.
 constexpr std::uint32_t kRegNone = 0;
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
 
 class Registry {
  public:
@@ -209,6 +212,10 @@ struct ProcessInvocation {
   std::string commandLine;
   std::vector<std::string> argumentVector;
 };
+
+// What RunAndWait returns when the child ran but its exit code cannot be had: the wait failed,
+// or (POSIX) the child did not end by exiting.
+constexpr std::uint32_t kNoExitCode = 0xFFFFFFFF;
 
 // Starts the program, sharing the console, the environment and the working directory, and waits
 // for it to end without a time limit. Returns the child's exit code, or the system's error code

@@ -36,7 +36,7 @@ int ChangeWorkDir(std::string_view folder) {
   if (platform::NativePathStyle() == platform::PathStyle::kWindows) name = WithBackslashes(name);
   platform::SystemError result = platform::EnterDirectory(name.c_str());
   if (result == platform::kSuccess) return 0;
-  std::uint16_t status = IoErrorFromSystemError(result);
+  const int status = static_cast<int>(IoErrorFromSystemError(result));
   return status != 0 ? status : 1;
 }
 
@@ -76,17 +76,19 @@ std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZi
   // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,
   // although the command line itself has two blanks there.
   LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
-  LogLine(ShortText(ParameterText(chmFullPath)));
+  LogLine(ShortText::Cut(ParameterText(chmFullPath)));
 
   // Only this run's extraction is converted: a pair that an earlier run left goes first.
-  RemoveFile(kIvbFileName);
-  RemoveFile(kStringsFileName);
+  platform::RemoveFile(kIvbFileName);
+  platform::RemoveFile(kStringsFileName);
   // Neither a failed start nor the exit code matters: the two files tell whether 7-Zip worked.
   platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath));
 
-  if (FilePresent(kIvbFileName) && FilePresent(kStringsFileName)) return chmFullPath;
+  if (platform::FilePresent(kIvbFileName) && platform::FilePresent(kStringsFileName)) {
+    return chmFullPath;
+  }
   LogLine(kNotFoundLine);
-  RemoveFile(kIvbFileName);
-  RemoveFile(kStringsFileName);
+  platform::RemoveFile(kIvbFileName);
+  platform::RemoveFile(kStringsFileName);
   ExitRun(kExtractionFailedStatus);
 }

@@ -33,7 +33,7 @@ ShortText LocateSevenZip(platform::Registry& registry) {
       LogLine(root.findLine);
       reader.SelectRoot(root.root);
       if (reader.OpenForReading(kKeyText)) {
-        folder = ShortText(reader.ReadText(kValueName));
+        folder = ShortText::Cut(reader.ReadText(kValueName));
         LogLine(root.foundLine);
       }
     }

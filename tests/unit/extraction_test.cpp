@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/io_check.h"
+#include "scratch_folder.h"
 
 TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   const platform::ProcessInvocation started =
@@ -38,14 +39,15 @@ TEST(SevenZipInvocation, PassesTheProgramAndALongPathWhole) {
 }
 
 TEST(ChangeWorkDir, EntersAFolderOrReportsWhyNotWithoutRaising) {
+  const EnteredScratchFolder scratch("hlpmap-extraction-");
   const std::filesystem::path start = std::filesystem::current_path();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::filesystem::path folder = scratch.Path() / "inner";
+  std::filesystem::create_directory(folder);
   EXPECT_EQ(ChangeWorkDir(""), 0);
   EXPECT_EQ(std::filesystem::current_path(), start);
-  EXPECT_EQ(ChangeWorkDir((folder / "hlpmap-no-such-folder").string()), 2);
+  EXPECT_EQ(ChangeWorkDir((scratch.Path() / "hlpmap-no-such-folder").string()), 2);
   EXPECT_EQ(std::filesystem::current_path(), start);
   EXPECT_FALSE(IoErrorPending());
   EXPECT_EQ(ChangeWorkDir(folder.string()), 0);
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(folder));
-  std::filesystem::current_path(start);
 }

@@ -20,9 +20,9 @@ std::uint32_t RunAndWait(const ProcessInvocation& invocation) {
   if (error != 0) return SystemErrorFromErrno(error);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 0xFFFFFFFF;
+    if (errno != EINTR) return kNoExitCode;
   }
-  return WIFEXITED(status) ? static_cast<std::uint32_t>(WEXITSTATUS(status)) : 0xFFFFFFFF;
+  return WIFEXITED(status) ? static_cast<std::uint32_t>(WEXITSTATUS(status)) : kNoExitCode;
 }
 
 }  // namespace platform

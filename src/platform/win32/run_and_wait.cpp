@@ -14,7 +14,7 @@ std::uint32_t RunAndWait(const ProcessInvocation& invocation) {
                       nullptr, nullptr, &startup, &process)) {
     return GetLastError();
   }
-  DWORD exitCode = 0xFFFFFFFF;
+  DWORD exitCode = kNoExitCode;
   if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_FAILED) {
     GetExitCodeProcess(process.hProcess, &exitCode);
   }
