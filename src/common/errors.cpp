@@ -4,6 +4,7 @@
 
 namespace {
 
+// The messages, like the log texts, are the tool's fixed output, matched byte for byte.
 constexpr std::string_view kUnknownError = "Unknown Run-Time error : ";
 
 // The class of the error object that a number gives.

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char* kMapName = "MAP.H";
+// The log texts are the tool's fixed output, which users and scripts match byte for byte:
+// their spellings stay as they are, odd ones included.
 constexpr std::string_view kStartLine = "execute main code...";
 constexpr std::string_view kDoneLine = "all done! cleanup...";
 constexpr std::string_view kDefine = "#define ";

@@ -9,6 +9,8 @@
 
 namespace {
 
+// The log texts are the tool's fixed output, which users and scripts match byte for byte:
+// their spellings stay as they are, odd ones included.
 constexpr std::string_view kParamFoundLine = "param1 found...";
 constexpr std::string_view kWorkDirLine = "Current work directory is ";
 constexpr std::string_view kExpandedArrow = " -> ";

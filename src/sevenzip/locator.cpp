@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::string_view kKeyText = "\\Software\\7-Zip";
 const std::string kValueName = "Path";
+// The log texts are the tool's fixed output, which users and scripts match byte for byte:
+// their spellings stay as they are, odd ones included.
 constexpr std::string_view kLocatedLine = "From registry: 7z.exe located in ";
 
 struct Root {
