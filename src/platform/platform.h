@@ -157,14 +157,14 @@ enum class PathStyle { kWindows, kPosix };
 PathStyle NativePathStyle();
 
 // The working directory, as the system reports it.
-std::string CurrentDirectory();
+std::string WorkDir();
 // Makes the folder the working directory; on failure it stays as it was.
-SystemError EnterDirectory(const char* folder);
+SystemError EnterWorkDir(const char* folder);
 
 // Holds the working directory for this run until the process ends, for it and for the programs
 // it starts: another hlpmap that asks for the same folder waits here until then. Where the file
 // system has no locks, nothing is held and the run goes on.
-void LockWorkingDirectory();
+void LockWorkDir();
 
 // The name as the system resolves it from the working directory now, so that it still names the
 // same file after the working directory changes.
@@ -213,13 +213,9 @@ struct ProcessInvocation {
   std::vector<std::string> argumentVector;
 };
 
-// What RunAndWait returns when the child ran but its exit code cannot be had: the wait failed,
-// or (POSIX) the child did not end by exiting.
-constexpr std::uint32_t kNoExitCode = 0xFFFFFFFF;
-
 // Starts the program, sharing the console, the environment and the working directory, and waits
-// for it to end without a time limit. Returns the child's exit code, or the system's error code
-// when nothing could be started.
-std::uint32_t RunAndWait(const ProcessInvocation& invocation);
+// for it to end without a time limit. Neither a failed start nor the exit code comes back: what
+// the program leaves behind tells whether it worked.
+void RunAndWait(const ProcessInvocation& invocation);
 
 }  // namespace platform

@@ -36,7 +36,7 @@ int ChangeWorkDir(std::string_view folder) {
   if (folder.empty()) return 0;
   std::string name(folder);
   if (platform::NativePathStyle() == platform::PathStyle::kWindows) name = WithBackslashes(name);
-  platform::SystemError result = platform::EnterDirectory(name.c_str());
+  platform::SystemError result = platform::EnterWorkDir(name.c_str());
   if (result == platform::kSuccess) return 0;
   const int status = static_cast<int>(IoErrorFromSystemError(result));
   return status != 0 ? status : 1;
@@ -53,7 +53,7 @@ platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgra
 
 std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipDir) {
   LogLine(kParamFoundLine);
-  LogLine(ShortText::Join({kWorkDirLine, platform::CurrentDirectory()}));
+  LogLine(ShortText::Join({kWorkDirLine, platform::WorkDir()}));
   const std::string expandedPath = ExpandFullPath(chmArgument);
   LogLine(ShortText::Join({chmArgument, kExpandedArrow, expandedPath}));
   // The help file that the argument names as the system reaches it, which the text rules miss
@@ -73,7 +73,7 @@ std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZi
   }
   // Runs in one folder take turns from here to their end, so that one run's 7-Zip cannot put
   // its pair, or take it away, under another run's feet.
-  platform::LockWorkingDirectory();
+  platform::LockWorkDir();
 
   // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,
   // although the command line itself has two blanks there.
@@ -83,7 +83,7 @@ std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZi
   // Only this run's extraction is converted: a pair that an earlier run left goes first.
   platform::RemoveFile(kIvbFileName);
   platform::RemoveFile(kStringsFileName);
-  // Neither a failed start nor the exit code matters: the two files tell whether 7-Zip worked.
+  // The two files tell whether 7-Zip worked, whatever its exit code.
   platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath));
 
   if (platform::FilePresent(kIvbFileName) && platform::FilePresent(kStringsFileName)) {

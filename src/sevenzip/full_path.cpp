@@ -145,14 +145,14 @@ RootedName FromNetworkName(std::string name) {
 
 // A name that starts with one separator is on the working directory's drive: \help -> C:\help.
 RootedName FromRooted(const std::string& name, DriveState& drives) {
-  return {drives.WorkingDirectory().substr(0, 1) + ":" + name, kDriveRoot.size()};
+  return {drives.WorkDir().substr(0, 1) + ":" + name, kDriveRoot.size()};
 }
 
 // Any other name is below the working directory: help\app.chm -> C:\work\help\app.chm. A
 // drive's root already ends in its separator: with C:\ as the working directory, app.chm ->
 // C:\app.chm.
 RootedName FromRelative(const std::string& name, DriveState& drives) {
-  const std::string working = drives.WorkingDirectory();
+  const std::string working = drives.WorkDir();
   if (working.size() == kDriveRoot.size()) return {working + name, kDriveRoot.size()};
   return {working + kWindowsSeparator + name, kDriveRoot.size()};
 }
@@ -183,15 +183,15 @@ std::string Finish(const RootedName& rooted, std::string_view name, char separat
 
 class SystemDrives : public DriveState {
  public:
-  std::string WorkingDirectory() override { return platform::CurrentDirectory(); }
+  std::string WorkDir() override { return platform::WorkDir(); }
 
   // Entering "X:" takes the process to that drive's own current directory.
   std::optional<std::string> DriveDirectory(char letter) override {
-    std::string saved = platform::CurrentDirectory();
+    std::string saved = platform::WorkDir();
     const char drive[] = {letter, ':', '\0'};
-    if (platform::EnterDirectory(drive) != platform::kSuccess) return std::nullopt;
-    std::string directory = platform::CurrentDirectory();
-    platform::EnterDirectory(saved.c_str());
+    if (platform::EnterWorkDir(drive) != platform::kSuccess) return std::nullopt;
+    std::string directory = platform::WorkDir();
+    platform::EnterWorkDir(saved.c_str());
     return directory;
   }
 };
@@ -209,10 +209,10 @@ std::string ExpandWindowsFullPath(std::string_view original, DriveState& drives)
   return Finish(WithFullRoot(backslashed, drives), backslashed, kWindowsSeparator);
 }
 
-std::string ExpandPosixFullPath(std::string_view original, std::string_view workingDirectory) {
+std::string ExpandPosixFullPath(std::string_view original, std::string_view workDir) {
   std::string name(original);
   if (!name.starts_with(kPosixSeparator)) {
-    std::string working(workingDirectory);
+    std::string working(workDir);
     if (!working.ends_with(kPosixSeparator)) working += kPosixSeparator;
     name = working + name;
   }
@@ -232,5 +232,5 @@ std::string ExpandFullPath(std::string_view name) {
     SystemDrives drives;
     return ExpandWindowsFullPath(name, drives);
   }
-  return ExpandPosixFullPath(name, platform::CurrentDirectory());
+  return ExpandPosixFullPath(name, platform::WorkDir());
 }

@@ -13,7 +13,7 @@ namespace platform {
 
 PathStyle NativePathStyle() { return PathStyle::kPosix; }
 
-std::string CurrentDirectory() {
+std::string WorkDir() {
   std::string buffer(256, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return {};
@@ -22,11 +22,11 @@ std::string CurrentDirectory() {
   return buffer.c_str();
 }
 
-SystemError EnterDirectory(const char* folder) {
+SystemError EnterWorkDir(const char* folder) {
   return chdir(folder) == 0 ? kSuccess : SystemErrorFromErrno(errno);
 }
 
-void LockWorkingDirectory() {
+void LockWorkDir() {
   // Left open, and open across exec: 7-Zip inherits the descriptor and with it the lock, so a
   // 7-Zip that outlives the tool still holds the folder. The process's end releases it.
   int folder = open(".", O_RDONLY | O_DIRECTORY);
@@ -40,7 +40,7 @@ void LockWorkingDirectory() {
 }
 
 std::string AbsoluteName(const std::string& name) {
-  const std::string folder = CurrentDirectory();
+  const std::string folder = WorkDir();
   if (name.starts_with('/') || folder.empty()) return name;
   return folder + "/" + name;
 }

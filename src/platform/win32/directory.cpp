@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // The folder's own path as the system keeps it, whatever link or short name led to it.
-std::string FinalPathOfWorkingDirectory() {
+std::string FinalPathOfWorkDir() {
   HANDLE folder = CreateFileA(".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return {};
@@ -37,18 +37,18 @@ std::uint64_t Fnv1a(const std::string& text) {
 
 PathStyle NativePathStyle() { return PathStyle::kWindows; }
 
-std::string CurrentDirectory() {
+std::string WorkDir() {
   char buffer[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, buffer);
   return buffer;
 }
 
-SystemError EnterDirectory(const char* folder) {
+SystemError EnterWorkDir(const char* folder) {
   return SetCurrentDirectoryA(folder) ? kSuccess : GetLastError();
 }
 
-void LockWorkingDirectory() {
-  std::string path = FinalPathOfWorkingDirectory();
+void LockWorkDir() {
+  std::string path = FinalPathOfWorkDir();
   if (path.empty()) return;  // no path to name the lock by: the run goes on unlocked
   // Windows names compare without regard to case, so the lock's name does too.
   CharUpperBuffA(path.data(), static_cast<DWORD>(path.size()));
