@@ -11,6 +11,37 @@
 
 #include "platform/platform.h"
 
+// An error number: what the error table is looked up by. I/O errors, processor faults and the
+// run-time errors share the one table. A Windows system code becomes an error number only
+// through IoErrorFromSystemError, and any 16-bit value may come out of it; those with a meaning
+// of their own are named here.
+enum class ErrorNumber : std::uint16_t {
+  // I/O errors, of the class EInOutError.
+  kFileNotFound = 2,
+  kInvalidFilename = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidFileHandle = 6,
+  kReadPastEnd = 100,  // an exact read got fewer bytes than it asked for
+  kDiskFull = 101,     // a text channel could not hand its buffer over whole
+  kFileNotAssigned = 102,
+  kFileNotOpen = 103,
+  kFileNotOpenForOutput = 105,
+  kInvalidInput = 106,
+  // Run-time errors and processor faults.
+  kOutOfMemoryAtStart = 1,
+  kIntegerDivideByZero = 200,
+  kStackOverflow = 202,
+  kOutOfMemory = 203,
+  kInvalidPointer = 204,
+  kFloatingPoint = 207,
+  kIntegerOverflow = 215,
+  kAccessViolation = 216,
+  kControlC = 217,
+  kPrivilegedInstruction = 218,
+  kOtherException = 255,
+};
+
 class Exception {
  public:
   static constexpr std::string_view kName = "Exception";
@@ -31,12 +62,12 @@ class EInOutError : public Exception {
  public:
   static constexpr std::string_view kName = "EInOutError";
 
-  EInOutError(std::uint16_t errorCode, std::string message)
+  EInOutError(ErrorNumber errorCode, std::string message)
       : Exception(std::string(kName), std::move(message)), errorCode_(errorCode) {}
-  std::uint16_t ErrorCode() const { return errorCode_; }
+  ErrorNumber ErrorCode() const { return errorCode_; }
 
  private:
-  std::uint16_t errorCode_;
+  ErrorNumber errorCode_;
 };
 
 class ERegistryException : public Exception {
@@ -77,22 +108,8 @@ class EControlC : public Exception {
   explicit EControlC(std::string message) : Exception(std::string(kName), std::move(message)) {}
 };
 
-// The error numbers that the tool gives errors of its own; every other number it meets comes
-// from the system (mapped by IoErrorFromSystemError) or from the I/O checks (io_check.h).
-constexpr std::uint16_t kErrorOutOfMemoryAtStart = 1;
-constexpr std::uint16_t kErrorIntegerDivideByZero = 200;
-constexpr std::uint16_t kErrorStackOverflow = 202;
-constexpr std::uint16_t kErrorOutOfMemory = 203;
-constexpr std::uint16_t kErrorInvalidPointer = 204;
-constexpr std::uint16_t kErrorFloatingPoint = 207;
-constexpr std::uint16_t kErrorIntegerOverflow = 215;
-constexpr std::uint16_t kErrorAccessViolation = 216;
-constexpr std::uint16_t kErrorControlC = 217;
-constexpr std::uint16_t kErrorPrivilegedInstruction = 218;
-constexpr std::uint16_t kErrorOtherException = 255;
-
 // The error number of a processor fault or an unhandled system exception.
-std::uint16_t ErrorFromFault(platform::Fault fault);
+ErrorNumber ErrorFromFault(platform::Fault fault);
 
 // Class name and message of an error number, without allocating: the fault handler uses it.
 struct ErrorDescription {
@@ -102,24 +119,25 @@ struct ErrorDescription {
 
   std::string_view Message() const { return {message.data(), messageSize}; }
 };
-ErrorDescription DescribeError(std::uint16_t number);
+ErrorDescription DescribeError(ErrorNumber number);
 
-// Makes the errors that must not need memory when they happen (numbers 1, 203 and 204).
+// Makes the errors that must not need memory when they happen: out of memory and an invalid
+// pointer.
 void PrepareErrors();
 bool ErrorsPrepared();
 
 // The error object for a number: an I/O error number or the number of a processor fault.
-std::shared_ptr<const Exception> ErrorFromNumber(std::uint16_t number);
+std::shared_ptr<const Exception> ErrorFromNumber(ErrorNumber number);
 
 // The I/O error number for a Windows system error code.
-std::uint16_t IoErrorFromSystemError(platform::SystemError code);
+ErrorNumber IoErrorFromSystemError(platform::SystemError code);
 
 // A raised error: the object, where it was raised, and the return addresses it passed through.
 struct RaisedError {
   static constexpr std::size_t kMaxCallers = 16;
 
   std::shared_ptr<const Exception> error;  // none for a failure before start-up is done
-  std::uint16_t number;                    // reported when there is no error object
+  ErrorNumber number;                      // reported when there is no error object
   platform::CodeAddress raiseAddress;
   std::array<platform::CodeAddress, kMaxCallers> callers;
   std::size_t callerCount;
@@ -129,5 +147,7 @@ struct RaisedError {
 // routines further out.
 [[noreturn]] void Raise(std::shared_ptr<const Exception> error, std::size_t skip = 0);
 
-// Raises a failure that comes before the error objects exist; it is reported by its number.
-[[noreturn]] void RaiseRuntimeError(std::uint16_t number);
+// The error as raised at the return address into the caller of RaisedHere, for a failure that
+// cannot be thrown (throwing takes memory) and goes straight to the fatal report. Without an
+// error object, for a failure before the error objects exist, it is reported by its number.
+RaisedError RaisedHere(std::shared_ptr<const Exception> error, ErrorNumber number);

@@ -5,6 +5,7 @@
 #include "common/short_text.h"
 #include "platform/platform.h"
 
+// Fixed names, well inside 255 bytes: they go to the platform's file calls as they are.
 inline constexpr const char* kIvbFileName = "#IVB";
 inline constexpr const char* kStringsFileName = "#STRINGS";
 

@@ -1,31 +1,30 @@
 #include "common/io_check.h"
 
-#include "common/errors.h"
-
 namespace {
 
-std::uint16_t pendingIoError = 0;
+constexpr ErrorNumber kNonePending{0};
+ErrorNumber pendingIoError = kNonePending;
 
 }  // namespace
 
-void SetIoError(std::uint16_t code) {
-  if (pendingIoError == 0) pendingIoError = code;
+void SetIoError(ErrorNumber code) {
+  if (pendingIoError == kNonePending) pendingIoError = code;
 }
 
 void SetIoErrorFromSystem(platform::SystemError code) {
   if (code != platform::kSuccess) SetIoError(IoErrorFromSystemError(code));
 }
 
-bool IoErrorPending() { return pendingIoError != 0; }
+bool IoErrorPending() { return pendingIoError != kNonePending; }
 
-std::uint16_t TakeIoResult() {
-  std::uint16_t code = pendingIoError;
-  pendingIoError = 0;
+ErrorNumber TakeIoResult() {
+  ErrorNumber code = pendingIoError;
+  pendingIoError = kNonePending;
   return code;
 }
 
 void CheckIo() {
-  if (pendingIoError == 0) return;
+  if (pendingIoError == kNonePending) return;
   // Raised at the return address into the routine that made the check.
   Raise(ErrorFromNumber(TakeIoResult()), 1);
 }

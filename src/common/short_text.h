@@ -12,11 +12,10 @@ class ShortText {
   static constexpr std::size_t kCapacity = 255;
 
   ShortText() = default;
-  // Keeps the first 255 bytes of the text. Implicit, so that any text can stand as a ShortText.
-  ShortText(std::string_view text) : bytes_(text.substr(0, kCapacity)) {}    // NOLINT
-  ShortText(const char* text) : ShortText(std::string_view(text)) {}         // NOLINT
-  ShortText(const std::string& text) : ShortText(std::string_view(text)) {}  // NOLINT
 
+  // The first 255 bytes of the text. The one way from an unbounded text to a ShortText, so that
+  // every place where bytes may be lost says so.
+  static ShortText Cut(std::string_view text);
   // The pieces in order, each giving as many bytes as still fit.
   static ShortText Join(std::initializer_list<std::string_view> pieces);
 
@@ -26,9 +25,12 @@ class ShortText {
   std::size_t Size() const { return bytes_.size(); }
   bool Empty() const { return bytes_.empty(); }
 
+  // Nothing is lost this way round, so it may happen unasked.
   operator std::string_view() const { return bytes_; }  // NOLINT: reads like a text
   friend bool operator==(const ShortText&, const ShortText&) = default;
 
  private:
+  explicit ShortText(std::string_view text) : bytes_(text.substr(0, kCapacity)) {}
+
   std::string bytes_;
 };

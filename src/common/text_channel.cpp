@@ -18,5 +18,5 @@ void TextChannel::HandOver() {
   if (IoErrorPending() || used_ == 0) return;
   bool written = sink_(std::string_view(buffer_.data(), used_));
   used_ = 0;
-  if (!written) SetIoError(kIoDiskFull);
+  if (!written) SetIoError(ErrorNumber::kDiskFull);
 }

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* kMapName = "MAP.H";
+// The log texts are the tool's fixed output, which users and scripts match byte for byte:
+// their spellings stay as they are, odd ones included.
 constexpr std::string_view kStartLine = "execute main code...";
 constexpr std::string_view kDoneLine = "all done! cleanup...";
 constexpr std::string_view kDefine = "#define ";
@@ -81,7 +83,7 @@ void ConvertContextMap() {
   std::array<unsigned char, kIvbHeaderSize> header{};
   std::size_t got = 0;
   SetIoErrorFromSystem(ivb.Read(header.data(), header.size(), got));
-  if (got < header.size()) SetIoError(kIoReadPastEnd);
+  if (got < header.size()) SetIoError(ErrorNumber::kReadPastEnd);
   CheckIo();
 
   // Records are read ahead of their lines as far as the queue of name reads takes them, so that
@@ -116,9 +118,15 @@ void ConvertContextMap() {
   LogLine(kDoneLine);
   map.HandOver();
   CheckIo();
+  // An input that another process replaced or wrote while it was read gave a map that is not the
+  // help file's; it stays for a look, and the run ends as if it could not have been opened.
+  SetIoErrorFromSystem(ivb.Unchanged());
+  CheckIo();
+  SetIoErrorFromSystem(strings.Unchanged());
+  CheckIo();
   ivb.Close();
   strings.Close();
   mapFile.Close();
-  RemoveFile(kIvbFileName);
-  RemoveFile(kStringsFileName);
+  platform::RemoveFile(kIvbFileName);
+  platform::RemoveFile(kStringsFileName);
 }

@@ -6,6 +6,8 @@
 
 namespace {
 
+// The log texts are the tool's fixed output, which users and scripts match byte for byte:
+// their spellings stay as they are, odd ones included.
 constexpr std::string_view kUsageLine = "Usage: hlpmap filename.chm";
 constexpr std::int32_t kUsageStatus = -1;
 
@@ -13,7 +15,7 @@ constexpr std::int32_t kUsageStatus = -1;
 
 ShortText CheckArguments(const std::vector<std::string>& arguments) {
   if (arguments.size() == 1) {
-    ShortText chmArgument(arguments.front());
+    const ShortText chmArgument = ShortText::Cut(arguments.front());
     if (FilePresent(chmArgument)) return chmArgument;
   }
   LogLine(kUsageLine);

@@ -2,7 +2,8 @@
 
 namespace {
 
-bool IsSeparator(char byte) {
+// Blanks, tabs and the other control bytes, which part the words.
+bool IsBlank(char byte) {
   auto value = static_cast<unsigned char>(byte);
   return value >= 1 && value <= 32;
 }
@@ -13,7 +14,7 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
   std::vector<std::string> words;
   std::size_t at = 0;
   while (true) {
-    while (at < commandLine.size() && IsSeparator(commandLine[at])) ++at;
+    while (at < commandLine.size() && IsBlank(commandLine[at])) ++at;
     if (at == commandLine.size()) return words;
     std::string word;
     bool quoted = false;
@@ -25,7 +26,7 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
         } else {
           quoted = !quoted;
         }
-      } else if (IsSeparator(byte) && !quoted) {
+      } else if (IsBlank(byte) && !quoted) {
         break;
       } else {
         word += byte;

@@ -18,6 +18,33 @@ void AddressLine(ReportWriter& out, std::uint32_t address) {
   out.LineEnd();
 }
 
+// The lines that both forms of the report share, around the error line that `errorLine` writes.
+template <typename ErrorLine>
+void WriteReport(ReportWriter& out, std::uint32_t raiseAddress,
+                 std::span<const std::uint32_t> callers, ErrorLine errorLine) {
+  out.Text("An unhandled exception occurred at $");
+  out.Hex8(raiseAddress);
+  out.Text(" :");
+  out.LineEnd();
+  errorLine();
+  out.LineEnd();
+  AddressLine(out, raiseAddress);
+  for (std::uint32_t caller : callers) AddressLine(out, caller);
+  out.LineEnd();
+}
+
+// Writes a report to standard output, then ends the run with the status. The writer's scope
+// closes first: ending the process runs no destructor, and the writer's destructor hands over what
+// it still holds.
+template <typename Report>
+[[noreturn]] void ReportAndEnd(Report report, std::int32_t status) {
+  {
+    ReportWriter out(platform::WriteStandardOutput);
+    report(out);
+  }
+  ExitRun(status);
+}
+
 }  // namespace
 
 void ReportWriter::Text(std::string_view text) {
@@ -56,31 +83,27 @@ void ReportWriter::Flush() {
 }
 
 void WriteFatalReport(ReportWriter& out, std::string_view className, std::string_view message,
-                      bool isException, std::uint32_t raiseAddress,
-                      std::span<const std::uint32_t> callers) {
-  out.Text("An unhandled exception occurred at $");
-  out.Hex8(raiseAddress);
-  out.Text(" :");
-  out.LineEnd();
-  if (isException) {
+                      std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
+  WriteReport(out, raiseAddress, callers, [&] {
     out.Text(className);
     out.Text(" : ");
     out.Text(message);
-  } else {
+  });
+}
+
+void WriteForeignErrorReport(ReportWriter& out, std::string_view className,
+                             std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
+  WriteReport(out, raiseAddress, callers, [&] {
     out.Text("Exception object ");
     out.Text(className);
     out.Text(" is not of class Exception.");
-  }
-  out.LineEnd();
-  AddressLine(out, raiseAddress);
-  for (std::uint32_t caller : callers) AddressLine(out, caller);
-  out.LineEnd();
+  });
 }
 
-void WriteRuntimeErrorReport(ReportWriter& out, std::uint16_t number, std::uint32_t raiseAddress,
+void WriteRuntimeErrorReport(ReportWriter& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers) {
   out.Text("Runtime error ");
-  out.Decimal(number);
+  out.Decimal(static_cast<std::uint32_t>(number));
   out.Text(" at $");
   out.Hex8(raiseAddress);
   out.LineEnd();
@@ -99,33 +122,33 @@ void ReportFatalError(const RaisedError& raised) {
   }
   std::span<const std::uint32_t> callerList(callers.data(), raised.callerCount);
   std::uint32_t raiseAddress = platform::ReportOffset(raised.raiseAddress);
-  {
-    ReportWriter out(platform::WriteStandardOutput);
-    if (raised.error == nullptr) {
-      WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
-    } else {
-      WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), true, raiseAddress,
-                       callerList);
-    }
+  if (raised.error == nullptr) {
+    ReportAndEnd(
+        [&](ReportWriter& out) {
+          WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
+        },
+        static_cast<std::int32_t>(raised.number));
   }
-  ExitRun(raised.error == nullptr ? raised.number : kFatalStatus);
+  ReportAndEnd(
+      [&](ReportWriter& out) {
+        WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), raiseAddress,
+                         callerList);
+      },
+      kFatalStatus);
 }
 
 void ReportForeignError(std::string_view className) {
   FlushConsoleLog();
-  {
-    ReportWriter out(platform::WriteStandardOutput);
-    WriteFatalReport(out, className, {}, false, 0, {});
-  }
-  ExitRun(kFatalStatus);
+  ReportAndEnd([&](ReportWriter& out) { WriteForeignErrorReport(out, className, 0, {}); },
+               kFatalStatus);
 }
 
 void ReportFault(platform::Fault fault, platform::CodeAddress address) {
   ErrorDescription description = DescribeError(ErrorFromFault(fault));
-  {
-    ReportWriter out(platform::WriteStandardOutput);
-    WriteFatalReport(out, description.className, description.Message(), true,
-                     platform::ReportOffset(address), {});
-  }
-  ExitRun(kFatalStatus);
+  ReportAndEnd(
+      [&](ReportWriter& out) {
+        WriteFatalReport(out, description.className, description.Message(),
+                         platform::ReportOffset(address), {});
+      },
+      kFatalStatus);
 }

@@ -32,13 +32,17 @@ class ReportWriter {
   bool failed_ = false;
 };
 
-// The report for an error object. Addresses are report offsets.
+// The report for an error object, which is an Exception: its class name and its message.
+// Addresses are report offsets.
 void WriteFatalReport(ReportWriter& out, std::string_view className, std::string_view message,
-                      bool isException, std::uint32_t raiseAddress,
-                      std::span<const std::uint32_t> callers);
+                      std::uint32_t raiseAddress, std::span<const std::uint32_t> callers);
+
+// The report for a thrown object that is not an Exception, which only its class name tells.
+void WriteForeignErrorReport(ReportWriter& out, std::string_view className,
+                             std::uint32_t raiseAddress, std::span<const std::uint32_t> callers);
 
 // The short report for a failure before start-up is done; at most 9 caller lines.
-void WriteRuntimeErrorReport(ReportWriter& out, std::uint16_t number, std::uint32_t raiseAddress,
+void WriteRuntimeErrorReport(ReportWriter& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers);
 
 // Writes the report for a raised error to standard output and ends the process: with 217, or

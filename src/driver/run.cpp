@@ -15,6 +15,8 @@
 
 namespace {
 
+// The log texts are the tool's fixed output, which users and scripts match byte for byte:
+// their spellings stay as they are, odd ones included.
 constexpr std::string_view kExitLine = "Exiting program.";
 
 }  // namespace

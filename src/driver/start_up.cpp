@@ -9,9 +9,10 @@
 
 namespace {
 
+// Reported where it happens instead of thrown: throwing takes memory too.
 void HandleOutOfMemory() {
-  if (!ErrorsPrepared()) RaiseRuntimeError(kErrorOutOfMemory);
-  Raise(ErrorFromNumber(kErrorOutOfMemory));
+  ReportFatalError(ErrorsPrepared() ? RaisedHere(ErrorFromNumber(ErrorNumber::kOutOfMemory), {})
+                                    : RaisedHere(nullptr, ErrorNumber::kOutOfMemory));
 }
 
 }  // namespace

@@ -113,10 +113,17 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes the handle, never flushes anything
 
-  // Opens an existing file for reading and writing, letting others only read it.
+  // Opens an existing file for reading and writing, letting others only read it. Where the system
+  // has no share modes (POSIX), only a regular file opens (else kErrorAccessDenied), and what it
+  // is and holds is noted for Unchanged.
   SystemError OpenExisting(const char* name);
   // Creates the file, or truncates it when it exists, for writing, letting others only read it.
+  // Only a regular file is written (else kErrorAccessDenied): a FIFO of that name cannot block.
   SystemError CreateAlways(const char* name);
+  // After OpenExisting: kSuccess while the name still leads to the same file, with the same size
+  // and times; kErrorSharingViolation once another process has replaced or written it, which
+  // the share mode rules out on Windows.
+  SystemError Unchanged() const;
   // Reads the next `wanted` bytes; `got` is smaller only at the end of the file, 0 beyond it.
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
   // Reads up to `wanted` bytes from the position; `got` is smaller only at the end of the file,
@@ -131,9 +138,12 @@ class File {
  private:
   // Bytes that Read has taken from the system ahead of its caller, where the system keeps any.
   struct ReadAhead;
+  // What the opened file was when it was opened, where the system keeps no share modes.
+  struct OpenedAs;
 
   std::intptr_t handle_ = -1;
   std::unique_ptr<ReadAhead> readAhead_;
+  std::unique_ptr<OpenedAs> openedAs_;
 };
 
 // True when the name exists and is not a folder; a failing query counts as absent.
@@ -178,9 +188,23 @@ enum class PathStyle { kWindows, kPosix };
 PathStyle NativePathStyle();
 
 // The working directory, as the system reports it.
-std::string CurrentDirectory();
+std::string WorkDir();
 // Makes the folder the working directory; on failure it stays as it was.
-SystemError EnterDirectory(const char* folder);
+SystemError EnterWorkDir(const char* folder);
+
+// Holds the working directory for this run until the process ends, for it and for the programs
+// it starts: another hlpmap that asks for the same folder waits here until then. Where the file
+// system has no locks, nothing is held and the run goes on.
+void LockWorkDir();
+
+// The name as the system resolves it from the working directory now, so that it still names the
+// same file after the working directory changes.
+std::string AbsoluteName(const std::string& name);
+
+// The path by which the system reaches the file `name`: `fullPath`, the name's full path by the
+// text rules, unless that is another file (on POSIX, a folder link followed by ".."); then the
+// system's resolution of the name's folder, joined with its last segment.
+std::string SystemPathOf(const std::string& name, const std::string& fullPath);
 
 // ---- Registry, read only ----
 
@@ -189,9 +213,12 @@ enum class RegistryRoot : std::uint32_t {
   kLocalMachine = 0x80000002,
 };
 using RegistryKey = std::uintptr_t;
+// The types of registry values, as Windows numbers them.
 constexpr std::uint32_t kRegNone = 0;
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
 
 class Registry {
  public:
@@ -218,8 +245,8 @@ struct ProcessInvocation {
 };
 
 // Starts the program, sharing the console, the environment and the working directory, and waits
-// for it to end without a time limit. Returns the child's exit code, or the system's error code
-// when nothing could be started.
-std::uint32_t RunAndWait(const ProcessInvocation& invocation);
+// for it to end without a time limit. Neither a failed start nor the exit code comes back: what
+// the program leaves behind tells whether it worked.
+void RunAndWait(const ProcessInvocation& invocation);
 
 }  // namespace platform

@@ -6,8 +6,9 @@
 #include "common/short_text.h"
 #include "platform/platform.h"
 
-// Expands the CHM argument to chmFullPath, enters its folder, runs 7-Zip there to extract
-// "#IVB" and "#STRINGS", and returns chmFullPath once both are present. Otherwise it logs so,
+// Expands the CHM argument to chmFullPath, enters its folder and holds it against other runs,
+// runs 7-Zip there to extract "#IVB" and "#STRINGS" (removing any earlier pair first), and
+// returns chmFullPath once both are present. Otherwise it logs so,
 // removes whichever of the two exists and ends the run with -2. The path, its folder and what
 // 7-Zip is given are whole however long they are; only the log lines are cut at 255 bytes.
 std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipDir);
@@ -16,7 +17,8 @@ std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZi
 // empty folder changes nothing. Never raises.
 int ChangeWorkDir(std::string_view folder);
 
-// How 7-Zip is started to extract the two files from the help file, in both forms: the Windows
-// command line (the program text, two blanks, the parameter text) and the POSIX argument vector.
-platform::ProcessInvocation SevenZipInvocation(const ShortText& sevenZipDir,
+// How the 7-Zip program (its whole path, which the start folder no longer decides) is started
+// to extract the two files from the help file, in both forms: the Windows command line (the
+// quoted program, two blanks, the parameter text) and the POSIX argument vector.
+platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgram,
                                                std::string_view chmFullPath);

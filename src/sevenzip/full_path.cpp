@@ -5,6 +5,15 @@
 namespace {
 
 constexpr auto npos = std::string::npos;
+constexpr char kWindowsSeparator = Separator(platform::PathStyle::kWindows);
+constexpr char kPosixSeparator = Separator(platform::PathStyle::kPosix);
+// The root of a drive: its letter, a colon and a separator. A name's drive is the first two.
+constexpr std::string_view kDriveRoot = "C:\\";
+constexpr std::size_t kDriveLength = kDriveRoot.size() - 1;
+// The one root of a POSIX path.
+constexpr std::string_view kPosixRoot = "/";
+// What a network name starts with.
+constexpr std::string_view kNetworkPrefix = "\\\\";
 
 bool IsLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 
@@ -12,39 +21,159 @@ char Upper(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
 }
 
-// Removes "." and ".." segments from what follows the root prefix; ".." never climbs above it.
-std::string CleanRest(std::string rest, char separator) {
-  const std::string s(1, separator);
-  for (std::size_t at; (at = rest.find(s + "." + s)) != npos;) rest.replace(at, 3, s);
-  // Each "\..\" goes together with the segment before it.
-  for (std::size_t at; (at = rest.find(s + ".." + s)) != npos;) {
-    std::size_t previous = at == 0 ? npos : rest.rfind(separator, at - 1);
-    std::size_t start = previous == npos ? 0 : previous + 1;
-    rest.erase(start, at + 4 - start);
+// ---- Cleaning what follows the root, one rule at a time, in this order. The examples have "\"
+// where the POSIX flavour has "/". ----
+
+// Where the segment that ends at `end` begins: after the separator before it, or at the start.
+std::size_t SegmentStart(const std::string& rest, std::size_t end, char separator) {
+  std::size_t previous = end == 0 ? npos : rest.rfind(separator, end - 1);
+  return previous == npos ? 0 : previous + 1;
+}
+
+// Each "\.\" becomes one separator: a\.\.\b -> a\b.
+void DropDotSegments(std::string& rest, char separator) {
+  const std::string dot = {separator, '.', separator};
+  for (std::size_t at; (at = rest.find(dot)) != npos;) {
+    rest.replace(at, dot.size(), 1, separator);
   }
-  // A final "\.." that is the first one goes with the segment before it, keeping the separator.
-  if (std::size_t at = rest.find(s + ".."); at != npos && at + 3 == rest.size()) {
-    std::size_t previous = at == 0 ? npos : rest.rfind(separator, at - 1);
-    rest.erase(previous == npos ? 0 : previous + 1);
+}
+
+// Each "\..\" goes together with the segment before it: a\b\..\c -> a\c, x\..\..\c -> ..\c.
+void DropParentSegments(std::string& rest, char separator) {
+  const std::string parent = {separator, '.', '.', separator};
+  for (std::size_t at; (at = rest.find(parent)) != npos;) {
+    const std::size_t start = SegmentStart(rest, at, separator);
+    rest.erase(start, at + parent.size() - start);
   }
+}
+
+// A final "\.." goes with the segment before it, and the separator before that stays:
+// a\b\.. -> a\. Only where it is the first "\.." of the rest: a\..b\.. stays as it is.
+void DropFinalParent(std::string& rest, char separator) {
+  const std::string parent = {separator, '.', '.'};
+  const std::size_t at = rest.find(parent);
+  if (at != npos && at + parent.size() == rest.size()) {
+    rest.erase(SegmentStart(rest, at, separator));
+  }
+}
+
+// A final "\." goes, and so does a rest that is only ".": dir\. -> dir, . -> nothing.
+void DropFinalDot(std::string& rest, char separator) {
+  const std::string dot = {separator, '.'};
   if (rest == ".") {
     rest.clear();
-  } else if (rest.ends_with(s + ".")) {
-    rest.erase(rest.size() - 2);
+  } else if (rest.ends_with(dot)) {
+    rest.erase(rest.size() - dot.size());
   }
-  while (rest.starts_with("." + s)) rest.erase(0, 2);
-  while (rest.starts_with(".." + s)) rest.erase(0, 3);
+}
+
+// Leading ".\" go, then leading "..\", which cannot climb above the root: .\..\x -> x.
+void DropLeadingDots(std::string& rest, char separator) {
+  const std::string dot = {'.', separator};
+  const std::string parent = {'.', '.', separator};
+  while (rest.starts_with(dot)) rest.erase(0, dot.size());
+  while (rest.starts_with(parent)) rest.erase(0, parent.size());
+}
+
+// A rest that is only "." or ".." goes: .. -> nothing.
+void DropLoneDots(std::string& rest) {
   if (rest == "." || rest == "..") rest.clear();
+}
+
+std::string CleanRest(std::string rest, char separator) {
+  DropDotSegments(rest, separator);
+  DropParentSegments(rest, separator);
+  DropFinalParent(rest, separator);
+  DropFinalDot(rest, separator);
+  DropLeadingDots(rest, separator);
+  DropLoneDots(rest);
   return rest;
 }
 
-// Joins the root prefix and the cleaned rest, and drops a final separator that the name did
-// not have.
-std::string Assemble(const std::string& prefix, const std::string& rest, std::string_view name,
-                     char separator, bool keepsBareSeparator) {
-  std::string result = prefix + rest;
-  if (rest.empty() && !prefix.ends_with(separator)) result += separator;
-  bool dropsSeparator = result.size() > prefix.size() || !keepsBareSeparator;
+// ---- The root forms of a Windows name. Each gives the name with its root made full; the
+// examples have C:\work as the working directory and D:\data as drive D's. ----
+
+// A name with its root made full: the first `rootLength` bytes of `path` are the root, which
+// cleaning leaves alone.
+struct RootedName {
+  std::string path;
+  std::size_t rootLength;
+  // Whether a result that is the root alone keeps the root's final separator where the name had
+  // none; a network share's root does not.
+  bool keepsBareSeparator = true;
+};
+
+bool IsDriveName(const std::string& name) {
+  return name.size() >= kDriveLength && IsLetter(name[0]) && name[1] == ':';
+}
+
+// A drive letter: the drive's own directory, or its root when it cannot be entered, stands for
+// "D:" and carries a name that goes on without a separator: d: -> D:\data, d:app.chm ->
+// D:\data\app.chm, e:app.chm -> E:\app.chm, c:\help -> C:\help.
+RootedName FromDrive(std::string name, DriveState& drives) {
+  const char letter = Upper(name[0]);
+  name[0] = letter;
+  std::string driveRoot(kDriveRoot);
+  driveRoot[0] = letter;
+  std::string drive = drives.DriveDirectory(letter).value_or(driveRoot);
+  if (name.size() == kDriveLength) return {drive, kDriveRoot.size()};
+  if (name[kDriveLength] == kWindowsSeparator) return {name, kDriveRoot.size()};
+  const std::string rest = name.substr(kDriveLength);
+  // A drive directory on another drive's letter is not used.
+  if (drive.empty() || Upper(drive[0]) != letter) return {driveRoot + rest, kDriveRoot.size()};
+  if (drive.ends_with(kWindowsSeparator)) drive.pop_back();
+  return {drive + kWindowsSeparator + rest, kDriveRoot.size()};
+}
+
+// A network name: the root is "\\server\share\", or as much of it as the name has:
+// \\server -> \\server\, \\server\\x -> root \\server\, \\ -> root \\.
+RootedName FromNetworkName(std::string name) {
+  if (name.size() == kNetworkPrefix.size()) return {name, name.size()};
+  const std::size_t serverEnd = name.find(kWindowsSeparator, kNetworkPrefix.size());
+  if (serverEnd == npos) {
+    name += kWindowsSeparator;
+    const std::size_t rootLength = name.size();
+    return {std::move(name), rootLength};
+  }
+  if (serverEnd + 1 == name.size() || name[serverEnd + 1] == kWindowsSeparator) {
+    return {name, serverEnd + 1};
+  }
+  const std::size_t shareEnd = name.find(kWindowsSeparator, serverEnd + 1);
+  const std::size_t rootLength = shareEnd == npos ? name.size() : shareEnd + 1;
+  return {name, rootLength, false};
+}
+
+// A name that starts with one separator is on the working directory's drive: \help -> C:\help.
+RootedName FromRooted(const std::string& name, DriveState& drives) {
+  return {drives.WorkDir().substr(0, 1) + ":" + name, kDriveRoot.size()};
+}
+
+// Any other name is below the working directory: help\app.chm -> C:\work\help\app.chm. A
+// drive's root already ends in its separator: with C:\ as the working directory, app.chm ->
+// C:\app.chm.
+RootedName FromRelative(const std::string& name, DriveState& drives) {
+  const std::string working = drives.WorkDir();
+  if (working.size() == kDriveRoot.size()) return {working + name, kDriveRoot.size()};
+  return {working + kWindowsSeparator + name, kDriveRoot.size()};
+}
+
+RootedName WithFullRoot(const std::string& name, DriveState& drives) {
+  if (IsDriveName(name)) return FromDrive(name, drives);
+  if (name.starts_with(kNetworkPrefix)) return FromNetworkName(name);
+  if (name.starts_with(kWindowsSeparator)) return FromRooted(name, drives);
+  return FromRelative(name, drives);
+}
+
+// The tail that every root form and both flavours share: the root stays as it is, the rest is
+// cleaned, and the two are joined. A final separator that the name did not have goes, unless
+// the result is a root that keeps it.
+std::string Finish(const RootedName& rooted, std::string_view name, char separator) {
+  const std::size_t rootLength = std::min(rooted.rootLength, rooted.path.size());
+  const std::string root = rooted.path.substr(0, rootLength);
+  const std::string rest = CleanRest(rooted.path.substr(rootLength), separator);
+  std::string result = root + rest;
+  if (rest.empty() && !root.ends_with(separator)) result += separator;
+  bool dropsSeparator = result.size() > root.size() || !rooted.keepsBareSeparator;
   if (result.ends_with(separator) && dropsSeparator && !name.empty() &&
       !name.ends_with(separator)) {
     result.pop_back();
@@ -54,15 +183,15 @@ std::string Assemble(const std::string& prefix, const std::string& rest, std::st
 
 class SystemDrives : public DriveState {
  public:
-  std::string WorkingDirectory() override { return platform::CurrentDirectory(); }
+  std::string WorkDir() override { return platform::WorkDir(); }
 
   // Entering "X:" takes the process to that drive's own current directory.
   std::optional<std::string> DriveDirectory(char letter) override {
-    std::string saved = platform::CurrentDirectory();
+    std::string saved = platform::WorkDir();
     const char drive[] = {letter, ':', '\0'};
-    if (platform::EnterDirectory(drive) != platform::kSuccess) return std::nullopt;
-    std::string directory = platform::CurrentDirectory();
-    platform::EnterDirectory(saved.c_str());
+    if (platform::EnterWorkDir(drive) != platform::kSuccess) return std::nullopt;
+    std::string directory = platform::WorkDir();
+    platform::EnterWorkDir(saved.c_str());
     return directory;
   }
 };
@@ -76,68 +205,18 @@ std::string WithBackslashes(std::string_view path) {
 }
 
 std::string ExpandWindowsFullPath(std::string_view original, DriveState& drives) {
-  std::string name = WithBackslashes(original);
-  const std::string slashed = name;
-
-  std::size_t prefixLength = 3;
-  bool networkShare = false;
-  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') {
-    const char letter = Upper(name[0]);
-    name[0] = letter;
-    std::string drive = drives.DriveDirectory(letter).value_or(std::string{letter} + ":\\");
-    if (name.size() == 2) {
-      name = drive;
-    } else if (name[2] != '\\') {
-      std::string rest = name.substr(2);
-      if (!drive.empty() && Upper(drive[0]) == letter) {
-        if (drive.ends_with('\\')) drive.pop_back();
-        name = drive + "\\" + rest;
-      } else {
-        name = std::string{letter} + ":\\" + rest;
-      }
-    }
-  } else if (name.starts_with("\\\\")) {
-    std::size_t serverEnd = name.find('\\', 2);
-    if (name.size() == 2) {
-      prefixLength = 2;
-    } else if (serverEnd == npos) {
-      name += '\\';
-      prefixLength = name.size();
-    } else if (serverEnd + 1 == name.size() || name[serverEnd + 1] == '\\') {
-      prefixLength = serverEnd + 1;
-    } else {
-      std::size_t shareEnd = name.find('\\', serverEnd + 1);
-      prefixLength = shareEnd == npos ? name.size() : shareEnd + 1;
-      networkShare = true;
-    }
-  } else if (name.starts_with('\\')) {
-    name = drives.WorkingDirectory().substr(0, 1) + ":" + name;
-  } else {
-    std::string working = drives.WorkingDirectory();
-    if (working.size() == 3) {
-      name = working + name;
-    } else {
-      name = working + "\\" + name;
-    }
-  }
-
-  prefixLength = std::min(prefixLength, name.size());
-  std::string prefix = name.substr(0, prefixLength);
-  constexpr char kSeparator = Separator(platform::PathStyle::kWindows);
-  std::string rest = CleanRest(name.substr(prefixLength), kSeparator);
-  return Assemble(prefix, rest, slashed, kSeparator, !networkShare);
+  const std::string backslashed = WithBackslashes(original);
+  return Finish(WithFullRoot(backslashed, drives), backslashed, kWindowsSeparator);
 }
 
-std::string ExpandPosixFullPath(std::string_view original, std::string_view workingDirectory) {
-  constexpr char kSeparator = Separator(platform::PathStyle::kPosix);
+std::string ExpandPosixFullPath(std::string_view original, std::string_view workDir) {
   std::string name(original);
-  if (!name.starts_with(kSeparator)) {
-    std::string working(workingDirectory);
-    if (!working.ends_with(kSeparator)) working += kSeparator;
+  if (!name.starts_with(kPosixSeparator)) {
+    std::string working(workDir);
+    if (!working.ends_with(kPosixSeparator)) working += kPosixSeparator;
     name = working + name;
   }
-  return Assemble(std::string(1, kSeparator), CleanRest(name.substr(1), kSeparator), original,
-                  kSeparator, true);
+  return Finish({name, kPosixRoot.size()}, original, kPosixSeparator);
 }
 
 std::string FolderPart(std::string_view path, platform::PathStyle style) {
@@ -153,5 +232,5 @@ std::string ExpandFullPath(std::string_view name) {
     SystemDrives drives;
     return ExpandWindowsFullPath(name, drives);
   }
-  return ExpandPosixFullPath(name, platform::CurrentDirectory());
+  return ExpandPosixFullPath(name, platform::WorkDir());
 }

@@ -12,7 +12,7 @@
 class DriveState {
  public:
   virtual ~DriveState() = default;
-  virtual std::string WorkingDirectory() = 0;
+  virtual std::string WorkDir() = 0;
   // The current directory of the drive ("D:\data"); nothing when the drive cannot be entered.
   virtual std::optional<std::string> DriveDirectory(char letter) = 0;
 };
@@ -26,7 +26,7 @@ constexpr char Separator(platform::PathStyle style) {
 std::string WithBackslashes(std::string_view path);
 
 std::string ExpandWindowsFullPath(std::string_view name, DriveState& drives);
-std::string ExpandPosixFullPath(std::string_view name, std::string_view workingDirectory);
+std::string ExpandPosixFullPath(std::string_view name, std::string_view workDir);
 
 // The folder part of a path: everything before its last separator, or up to and including it
 // where it is the first byte, follows another separator, or is a drive's colon.

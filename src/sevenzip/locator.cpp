@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::string_view kKeyText = "\\Software\\7-Zip";
 const std::string kValueName = "Path";
+// The log texts are the tool's fixed output, which users and scripts match byte for byte:
+// their spellings stay as they are, odd ones included.
 constexpr std::string_view kLocatedLine = "From registry: 7z.exe located in ";
 
 struct Root {
@@ -33,7 +35,7 @@ ShortText LocateSevenZip(platform::Registry& registry) {
       LogLine(root.findLine);
       reader.SelectRoot(root.root);
       if (reader.OpenForReading(kKeyText)) {
-        folder = ShortText(reader.ReadText(kValueName));
+        folder = ShortText::Cut(reader.ReadText(kValueName));
         LogLine(root.foundLine);
       }
     }

@@ -8,6 +8,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -23,6 +24,12 @@ SYSTEM_7Z = shutil.which("7zz") or shutil.which("7z")
 CHMCMD = shutil.which("chmcmd")
 # The contexts of the sample help project in EXAMPLE, by topic file.
 CONTEXTS = {"main.htm": 1001, "print.htm": 2, "settings.htm": 131172}
+
+
+def sanitized():
+    """Whether the build under test has the address checks, which reserve more address space
+    than any small limit allows."""
+    return "-fsanitize" in (BUILD / "CMakeCache.txt").read_text()
 
 
 def project_version():
@@ -48,6 +55,22 @@ def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env
                             stdout=stdout, stderr=subprocess.DEVNULL, timeout=timeout,
                             check=False)
     return result.returncode, result.stdout
+
+
+def ending_in_turn(runs, timeout=120):
+    """Waits for every run (Popen); returns them in the order in which they were seen to end, in
+    groups of those seen ending together."""
+    ended = []
+    deadline = time.monotonic() + timeout
+    while sum(map(len, ended)) < len(runs):
+        if time.monotonic() > deadline:
+            raise TimeoutError("a run did not end")
+        together = [run for run in runs if run.poll() is not None and
+                    not any(run in group for group in ended)]
+        if together:
+            ended.append(together)
+        time.sleep(0.001)
+    return ended
 
 
 def native_path(path):
@@ -128,13 +151,15 @@ class SevenZip:
         self.path = native_path(self.folder)  # as registered, without a final separator
         self.dir = self.path + SEPARATOR       # as the tool holds it
 
-    def deliver(self, ivb, strings, exit_code=0):
-        """What the next run extracts: the two files, or None for one that does not arrive."""
+    def deliver(self, ivb, strings, exit_code=0, pause_ms=0):
+        """What the next run extracts: the two files, or None for one that does not arrive; with
+        a pause between the two."""
         for name, data in (("IVB.src", ivb), ("STRINGS.src", strings)):
             (self.folder / name).unlink(missing_ok=True)
             if data is not None:
                 (self.folder / name).write_bytes(data)
         (self.folder / "exitcode.txt").write_text(str(exit_code))
+        (self.folder / "pause.txt").write_text(str(pause_ms))
         (self.folder / "record.txt").unlink(missing_ok=True)
 
     def recorded(self):
@@ -280,9 +305,9 @@ class ToolTest(unittest.TestCase):
         self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
         self.seven_zip.deliver(None, None)
 
-    def give_inputs(self, ivb, strings, exit_code=0):
+    def give_inputs(self, ivb, strings, exit_code=0, pause_ms=0):
         """What 7-Zip extracts on the next run; None for a file that does not arrive."""
-        self.seven_zip.deliver(ivb, strings, exit_code)
+        self.seven_zip.deliver(ivb, strings, exit_code, pause_ms)
 
     def located(self):
         return located(self.seven_zip.dir)

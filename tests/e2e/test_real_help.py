@@ -11,8 +11,9 @@ import unittest
 from pathlib import Path
 
 from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, EXTRACTION_FAILED, NOT_FOUND, ROOT,
-                     SEPARATOR, SYSTEM_7Z, WINDOWS, Folder, compile_help, extraction_log, located,
-                     native_path, run_program, session, text_value, topic_numbers)
+                     SEPARATOR, SYSTEM_7Z, TOOL, WINDOWS, Folder, command, compile_help,
+                     ending_in_turn, extraction_log, located, native_path, run_program, session, text_value,
+                     topic_numbers)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -133,6 +134,33 @@ class RealHelpFiles(unittest.TestCase):
             with self.subTest(name):
                 status, _ = self.run_tool(name, folder, folder / name)
                 self.assertEqual(status, EXTRACTION_FAILED)
+                self.assertEqual(sorted(os.listdir(folder)), files)
+
+    def test_two_help_files_converted_at_once_in_one_folder(self):
+        folder = self.help_folder("two at once")
+        for source in EXAMPLE.iterdir():
+            shutil.copy(source, folder)
+        project = (EXAMPLE / "sample.hhp").read_text()
+        (folder / "other.hhp").write_text(
+            project.replace("sample.chm", "other.chm").replace(" 1001", " 7001"))
+        compile_help(folder, "sample.hhp")
+        compile_help(folder, "other.hhp")
+        expected = {name: reference_map(folder / name) for name in ("sample.chm", "other.chm")}
+        self.assertNotEqual(expected["sample.chm"], expected["other.chm"])
+        files = sorted(os.listdir(folder))
+        for round in range(2 if WINDOWS else 10):
+            with self.subTest(round=round):
+                runs = {subprocess.Popen(command(TOOL, [name]), cwd=folder, env=session().env,
+                                         stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL): name
+                        for name in expected}
+                ended = ending_in_turn(runs)
+                self.assertEqual([run.returncode for run in runs], [0, 0])
+                # The run that ended last converted last, and its map stands whole; runs seen to
+                # end together may have ended in either order.
+                self.assertIn((folder / "MAP.H").read_bytes(),
+                              [expected[runs[run]] for run in ended[-1]])
+                (folder / "MAP.H").unlink()
                 self.assertEqual(sorted(os.listdir(folder)), files)
 
     def test_a_help_file_of_20000_contexts(self):

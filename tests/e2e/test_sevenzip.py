@@ -2,83 +2,99 @@
 how it was started."""
 
 import unittest
+from dataclasses import dataclass
 
 from harness import (CONVERTED, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_CU, FOUND_LM,
-                     HEADER, NOT_FOUND, SEPARATOR, USAGE, USAGE_LOG, WINDOWS, ToolTest,
+                     HEADER, NOT_FOUND, SEPARATOR, USAGE, USAGE_LOG, WINDOWS, Folder, ToolTest,
                      extraction_log, from_registry, hex_value, lines, native_path, record,
                      text_value)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
 
+@dataclass
+class RegistryCase:
+    """What the registry holds under each root (None: no key), the locator's lines, and how the
+    run on app.chm ends: converted, or, with `not_started` set, with -2 because no 7z.exe could be
+    started from that sevenZipDir, or, with `fatal` set, with that fatal report before the
+    command line is read."""
+    what: str
+    hklm: list
+    hkcu: list
+    located: list
+    not_started: str = None
+    fatal: str = None
+
+
 class RegistryTable(ToolTest):
+    def test_each_registry_state(self):
+        path = self.seven_zip.path
+        found = from_registry(self.seven_zip.dir)
+        literal = "%SEVENZIP%" + SEPARATOR + "7-Zip dir" + SEPARATOR
+        too_long = self.seven_zip.dir + "x" * 300
+        cases = [
+            RegistryCase("no key anywhere", None, None, [FIND_LM, FIND_CU], not_started=SEPARATOR),
+            RegistryCase("the key under HKLM only", [text_value("Path", path)], None,
+                         [FIND_LM, FOUND_LM, FIND_CU, found]),
+            RegistryCase("the key under HKCU only", None, [text_value("Path", path)],
+                         [FIND_LM, FIND_CU, FOUND_CU, found]),
+            RegistryCase("the key under both, where HKCU decides",
+                         [text_value("Path", path + "-elsewhere")], [text_value("Path", path)],
+                         [FIND_LM, FOUND_LM, FIND_CU, FOUND_CU, found]),
+            RegistryCase("a key without Path", [text_value("Other", path)], None,
+                         [FIND_LM, FOUND_LM, FIND_CU], not_started=SEPARATOR),
+            RegistryCase("a path without its NUL loses its last byte",
+                         [hex_value("Path", 1, (path + SEPARATOR).encode("latin-1"))], None,
+                         [FIND_LM, FOUND_LM, FIND_CU, found]),
+            RegistryCase("an expandable path is used literally",
+                         [hex_value("Path", 2, literal.encode("latin-1") + b"\0")], None,
+                         [FIND_LM, FOUND_LM, FIND_CU], not_started=literal),
+            # No room for a separator: the folder is the path's first 255 bytes as they are.
+            RegistryCase("a path of more than 255 bytes keeps 255", [text_value("Path", too_long)],
+                         None, [FIND_LM, FOUND_LM, FIND_CU], not_started=too_long[:255]),
+            RegistryCase("a path that is not text ends the run before the command line is read",
+                         [text_value("Path", path)], ["\"Path\"=dword:0000000a"],
+                         [FIND_LM, FOUND_LM, FIND_CU],
+                         fatal='ERegistryException : Invalid registry data type: "Path"'),
+        ]
+        for case in cases:
+            with self.subTest(case.what):
+                self.folder = Folder()
+                self.addCleanup(self.folder.remove)
+                self.registry.set(hklm=case.hklm, hkcu=case.hkcu)
+                if case.fatal:
+                    self.ends_fatally(case)
+                elif case.not_started:
+                    self.finds_nothing(case)
+                else:
+                    self.converts(case)
+
     def start(self):
         return native_path(self.folder.path)
 
-    def converts(self, located):
+    def converts(self, case):
         self.give_inputs(*INPUTS)
         start = self.start()
         status, output = self.folder.run("app.chm")
-        self.assertEqual(output, lines(*located) + extraction_log(
+        self.assertEqual(output, lines(*case.located) + extraction_log(
             "app.chm", start, start + SEPARATOR + "app.chm", self.seven_zip.dir) + CONVERTED)
         self.assertEqual(status, 0)
         self.assertEqual(self.folder.get("MAP.H"), b"#define AB\t7\r\n")
 
-    def finds_nothing(self, located, seven_zip_dir=SEPARATOR):
-        """The run ends with -2 because no 7z.exe could be started."""
+    def finds_nothing(self, case):
         self.give_inputs(*INPUTS)
         start = self.start()
         full_path = start + SEPARATOR + "app.chm"
         status, output = self.folder.run("app.chm")
-        expected = extraction_log("app.chm", start, full_path, seven_zip_dir)
-        self.assertEqual(output, lines(*located) + expected + NOT_FOUND)
+        expected = extraction_log("app.chm", start, full_path, case.not_started)
+        self.assertEqual(output, lines(*case.located) + expected + NOT_FOUND)
         self.assertEqual(status, EXTRACTION_FAILED)
         self.assertEqual(self.folder.names(), ["app.chm"])
 
-    def test_no_key_anywhere(self):
-        self.registry.set()
-        self.finds_nothing([FIND_LM, FIND_CU])
-
-    def test_the_key_under_hklm_only(self):
-        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
-        self.converts([FIND_LM, FOUND_LM, FIND_CU, from_registry(self.seven_zip.dir)])
-
-    def test_the_key_under_hkcu_only(self):
-        self.registry.set(hkcu=[text_value("Path", self.seven_zip.path)])
-        self.converts([FIND_LM, FIND_CU, FOUND_CU, from_registry(self.seven_zip.dir)])
-
-    def test_the_key_under_both_where_hkcu_decides(self):
-        self.registry.set(hklm=[text_value("Path", self.seven_zip.path + "-elsewhere")],
-                     hkcu=[text_value("Path", self.seven_zip.path)])
-        self.converts([FIND_LM, FOUND_LM, FIND_CU, FOUND_CU, from_registry(self.seven_zip.dir)])
-
-    def test_a_key_without_path(self):
-        self.registry.set(hklm=[text_value("Other", self.seven_zip.path)])
-        self.finds_nothing([FIND_LM, FOUND_LM, FIND_CU])
-
-    def test_a_path_without_its_nul_loses_its_last_byte(self):
-        data = (self.seven_zip.path + SEPARATOR).encode("latin-1")
-        self.registry.set(hklm=[hex_value("Path", 1, data)])
-        self.converts([FIND_LM, FOUND_LM, FIND_CU, from_registry(self.seven_zip.dir)])
-
-    def test_an_expandable_path_is_used_literally(self):
-        literal = "%SEVENZIP%" + SEPARATOR + "7-Zip dir" + SEPARATOR
-        self.registry.set(hklm=[hex_value("Path", 2, literal.encode("latin-1") + b"\0")])
-        self.finds_nothing([FIND_LM, FOUND_LM, FIND_CU], seven_zip_dir=literal)
-
-    def test_a_path_of_more_than_255_bytes_keeps_255(self):
-        path = self.seven_zip.dir + "x" * 300
-        self.registry.set(hklm=[text_value("Path", path)])
-        # No room for a separator: the folder is the path's first 255 bytes as they are.
-        self.finds_nothing([FIND_LM, FOUND_LM, FIND_CU], seven_zip_dir=path[:255])
-
-    def test_a_path_that_is_not_text_ends_the_run_before_the_command_line_is_read(self):
-        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)],
-                     hkcu=["\"Path\"=dword:0000000a"])
+    def ends_fatally(self, case):
         status, output = self.folder.run()
         self.assertEqual(status, FATAL)
-        self.assert_fatal(output, 'ERegistryException : Invalid registry data type: "Path"',
-                          callers=2, before=lines(FIND_LM, FOUND_LM, FIND_CU))
+        self.assert_fatal(output, case.fatal, callers=2, before=lines(*case.located))
 
 
 class Extraction(ToolTest):

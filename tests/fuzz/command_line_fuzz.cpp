@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsSeparator(char byte) {
+bool IsBlank(char byte) {
   auto value = static_cast<unsigned char>(byte);
   return value >= 1 && value <= 32;
 }
@@ -24,7 +24,7 @@ std::vector<std::string> UnquotedWords(std::string_view line) {
   std::vector<std::string> words;
   std::string word;
   for (char byte : line) {
-    if (!IsSeparator(byte)) {
+    if (!IsBlank(byte)) {
       word += byte;
     } else if (!word.empty()) {
       words.push_back(std::move(word));

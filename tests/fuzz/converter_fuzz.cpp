@@ -21,12 +21,13 @@ namespace {
 constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kRecordSize = 8;
 constexpr std::size_t kBufferSize = 256;
-constexpr std::uint16_t kReadPastEnd = 100;
-constexpr std::uint16_t kNegativeSeek = 131;
+constexpr ErrorNumber kReadPastEnd{100};
+constexpr ErrorNumber kNegativeSeek{131};
+constexpr ErrorNumber kNoError{0};
 
 struct Expectation {
-  std::string map;          // every line the records give, up to a failing one
-  std::uint16_t error = 0;  // the number of the error the run must end with, or 0
+  std::string map;               // every line the records give, up to a failing one
+  ErrorNumber error = kNoError;  // the number of the error the run must end with
 };
 
 std::uint32_t Field(const std::string& bytes, std::size_t at) {
@@ -106,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const RaisedError& raised) {
     // The error must be the one of the expected number, with its class and message.
     failed = true;
-    Require(expected.error != 0 && raised.error != nullptr);
+    Require(expected.error != kNoError && raised.error != nullptr);
     auto wanted = ErrorFromNumber(expected.error);
     Require(raised.error->ClassName() == wanted->ClassName());
     Require(raised.error->Message() == wanted->Message());
   }
-  Require(failed == (expected.error != 0));
+  Require(failed == (expected.error != kNoError));
 
   std::string map = Get("MAP.H");
   if (!failed) {

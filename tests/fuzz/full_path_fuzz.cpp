@@ -17,7 +17,7 @@ constexpr std::string_view kPosixWorking = "/work";
 
 class FixedDrives : public DriveState {
  public:
-  std::string WorkingDirectory() override { return std::string(kWindowsWorking); }
+  std::string WorkDir() override { return std::string(kWindowsWorking); }
   std::optional<std::string> DriveDirectory(char letter) override {
     if (letter == 'C') return std::string(kWindowsWorking);
     if (letter == 'D') return std::string(kDriveD);

@@ -1,12 +1,20 @@
 // Stands in for 7-Zip in the end-to-end tests. It records how it was started in record.txt
 // beside itself (the working directory, then the command line on Windows or one argument per
-// line elsewhere), copies IVB.src and STRINGS.src from beside itself, where present, into the
-// working directory as "#IVB" and "#STRINGS", and exits with the number in exitcode.txt, or 0.
+// line elsewhere), and extracts into the working directory as "#IVB" and "#STRINGS" what it
+// finds for them: "<help file>.IVB.src" and "<help file>.STRINGS.src" beside the help file it
+// is given, or else IVB.src and STRINGS.src beside itself. A source that is a FIFO is extracted
+// as a FIFO. With pause.txt beside it, it waits that many milliseconds between the two files.
+// It exits with the number in exitcode.txt, or 0.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -18,8 +26,12 @@ int main(int argc, char** argv) {
   const fs::path folder = fs::path(ownPath).parent_path();
   char workDir[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, workDir);
+  const std::string commandLine = GetCommandLineA();
   std::ofstream record(folder / "record.txt", std::ios::binary);
-  record << workDir << '\n' << GetCommandLineA() << '\n';
+  record << workDir << '\n' << commandLine << '\n';
+  // The help file is the quoted text after "e -y ".
+  const std::size_t quoted = commandLine.find("e -y \"") + 6;
+  const fs::path helpFile = commandLine.substr(quoted, commandLine.find('"', quoted) - quoted);
   (void)argc;
   (void)argv;
 #else
@@ -27,9 +39,13 @@ int main(int argc, char** argv) {
   std::ofstream record(folder / "record.txt", std::ios::binary);
   record << fs::current_path().string() << '\n';
   for (int i = 0; i < argc; ++i) record << argv[i] << '\n';
+  // e, -y, -spd, the help file, #IVB, #STRINGS
+  const fs::path helpFile = argc > 4 ? argv[4] : "";
 #endif
   record.close();
 
+  int pause = 0;
+  std::ifstream(folder / "pause.txt") >> pause;
   // The names are spelled out whole: GCC 12 at -O3 warns falsely (-Wrestrict, inside
   // libstdc++) about "#" + std::string(name).
   const struct {
@@ -37,11 +53,17 @@ int main(int argc, char** argv) {
     const char* extracted;
   } files[] = {{"IVB.src", "#IVB"}, {"STRINGS.src", "#STRINGS"}};
   for (const auto& file : files) {
-    const fs::path source = folder / file.source;
-    if (fs::exists(source)) {
+    fs::path source = helpFile.string() + "." + file.source;
+    if (!fs::exists(source)) source = folder / file.source;
+    if (fs::is_fifo(source)) {
+#ifndef _WIN32
+      mkfifo(file.extracted, 0666);
+#endif
+    } else if (fs::exists(source)) {
       std::ifstream in(source, std::ios::binary);
       std::ofstream(file.extracted, std::ios::binary | std::ios::trunc) << in.rdbuf();
     }
+    if (&file == &files[0]) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   }
   int exitCode = 0;
   std::ifstream(folder / "exitcode.txt") >> exitCode;

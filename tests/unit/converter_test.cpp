@@ -36,15 +36,14 @@ std::string Record(std::uint32_t contextNumber, std::uint32_t nameOffset) {
 
 const std::string kHeader = Bytes({0, 0, 0, 0});
 
+// Each test runs in a scratch folder of its own, with the error objects made and no I/O error
+// pending.
 class ConverterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  ConverterTest() {
     PrepareErrors();
     TakeIoResult();
-    start_ = fs::current_path();
-    fs::current_path(folder_.Path());
   }
-  void TearDown() override { fs::current_path(start_); }
 
   static void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -96,8 +95,7 @@ class ConverterTest : public ::testing::Test {
     return std::make_shared<Exception>("none", "none");
   }
 
-  fs::path start_;
-  ScratchFolder folder_{"hlpmap-converter-"};
+  EnteredScratchFolder folder_{"hlpmap-converter-"};
 };
 
 struct Example {

@@ -4,13 +4,20 @@
 
 #include "common/io_check.h"
 
+namespace {
+
+// The error tables below are written as plain numbers, as the reports show them.
+std::uint16_t Value(ErrorNumber number) { return static_cast<std::uint16_t>(number); }
+
+}  // namespace
+
 TEST(IoErrorFromSystemError, MapsSystemCodes) {
   const std::pair<platform::SystemError, std::uint16_t> cases[] = {
       {2, 2},   {5, 5},   {18, 18},   {19, 150}, {21, 152},  {31, 162},    {32, 5},
       {145, 5}, {183, 5}, {112, 101}, {87, 87},  {131, 131}, {0x10005, 5}, {0x12345678, 0x5678},
   };
   for (const auto& [code, number] : cases) {
-    EXPECT_EQ(IoErrorFromSystemError(code), number) << code;
+    EXPECT_EQ(Value(IoErrorFromSystemError(code)), number) << code;
   }
 }
 
@@ -50,10 +57,10 @@ TEST(ErrorFromNumber, GivesTheClassAndMessageOfTheTable) {
       {65535, "Exception", "Unknown Run-Time error : 65535"},
   };
   for (const auto& test : cases) {
-    auto error = ErrorFromNumber(test.number);
+    auto error = ErrorFromNumber(ErrorNumber{test.number});
     EXPECT_EQ(error->ClassName(), test.className) << test.number;
     EXPECT_EQ(error->Message(), test.message) << test.number;
-    ErrorDescription description = DescribeError(test.number);
+    ErrorDescription description = DescribeError(ErrorNumber{test.number});
     EXPECT_EQ(description.className, test.className) << test.number;
     EXPECT_EQ(description.Message(), test.message) << test.number;
   }
@@ -76,8 +83,8 @@ TEST(ErrorFromFault, GivesEachKindItsNumberAndReport) {
       {Fault::kOtherException, 255, "Exception : Unknown Run-Time error : 255"},
   };
   for (const auto& c : cases) {
-    const std::uint16_t number = ErrorFromFault(c.fault);
-    EXPECT_EQ(number, c.number);
+    const ErrorNumber number = ErrorFromFault(c.fault);
+    EXPECT_EQ(Value(number), c.number);
     const ErrorDescription description = DescribeError(number);
     EXPECT_EQ(std::string(description.className) + " : " + std::string(description.Message()),
               c.report);
@@ -86,18 +93,20 @@ TEST(ErrorFromFault, GivesEachKindItsNumberAndReport) {
 
 TEST(ErrorFromNumber, KeepsTheIoErrorNumberAndTheDerivedClass) {
   PrepareErrors();
-  auto error = std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(5));
+  auto error = std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(ErrorNumber{5}));
   ASSERT_NE(error, nullptr);
-  EXPECT_EQ(error->ErrorCode(), 5);
-  EXPECT_NE(std::dynamic_pointer_cast<const EAccessViolation>(ErrorFromNumber(216)), nullptr);
-  EXPECT_EQ(std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(131)), nullptr);
+  EXPECT_EQ(Value(error->ErrorCode()), 5);
+  EXPECT_NE(std::dynamic_pointer_cast<const EAccessViolation>(ErrorFromNumber(ErrorNumber{216})),
+            nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(ErrorNumber{131})),
+            nullptr);
 }
 
 TEST(ErrorFromNumber, ReusesTheMemoryErrorsMadeAtStartUp) {
   PrepareErrors();
-  EXPECT_EQ(ErrorFromNumber(1), ErrorFromNumber(203));
-  EXPECT_EQ(ErrorFromNumber(204), ErrorFromNumber(204));
-  EXPECT_NE(ErrorFromNumber(216), ErrorFromNumber(216));
+  EXPECT_EQ(ErrorFromNumber(ErrorNumber{1}), ErrorFromNumber(ErrorNumber{203}));
+  EXPECT_EQ(ErrorFromNumber(ErrorNumber{204}), ErrorFromNumber(ErrorNumber{204}));
+  EXPECT_NE(ErrorFromNumber(ErrorNumber{216}), ErrorFromNumber(ErrorNumber{216}));
 }
 
 TEST(CheckIo, RaisesThePendingErrorOnceAndClearsIt) {

@@ -5,10 +5,11 @@
 #include <filesystem>
 
 #include "common/io_check.h"
+#include "scratch_folder.h"
 
 TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   const platform::ProcessInvocation started =
-      SevenZipInvocation(R"(C:\Program Files\7-Zip\)", R"(C:\help\app.chm)");
+      SevenZipInvocation(R"(C:\Program Files\7-Zip\7z.exe)", R"(C:\help\app.chm)");
   EXPECT_EQ(started.commandLine,
             R"("C:\Program Files\7-Zip\7z.exe"  e -y "C:\help\app.chm" #IVB #STRINGS)");
   EXPECT_EQ(started.commandLine.size(), 69u);
@@ -22,31 +23,31 @@ TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   EXPECT_EQ(started.argumentVector, expected);
 }
 
-// Only the 7-Zip folder is held to 255 bytes; the help file's path goes in whole, however long.
-TEST(SevenZipInvocation, PassesALongPathWholeAndKeepsTheProgramTo255Bytes) {
+// The program and the help file's path go in whole, however long.
+TEST(SevenZipInvocation, PassesTheProgramAndALongPathWhole) {
   // Built by appending: GCC 12 at -O3 warns falsely about a text literal + std::string.
-  const std::string folder = std::string("/").append(300, 'f').append("/");
+  const std::string program = std::string("/").append(300, 'f').append("/7z.exe");
   const std::string path = std::string("/").append(400, 'p').append("/x*?[y].chm");
-  const platform::ProcessInvocation started = SevenZipInvocation(folder, path);
+  const platform::ProcessInvocation started = SevenZipInvocation(program, path);
   EXPECT_EQ(started.commandLine, std::string("\"")
-                                     .append(folder, 0, 254)
-                                     .append("  e -y \"")
+                                     .append(program)
+                                     .append("\"  e -y \"")
                                      .append(path)
                                      .append("\" #IVB #STRINGS"));
-  const std::vector<std::string> expected = {
-      folder.substr(0, 255), "e", "-y", "-spd", path, "#IVB", "#STRINGS"};
+  const std::vector<std::string> expected = {program, "e", "-y", "-spd", path, "#IVB", "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
 }
 
 TEST(ChangeWorkDir, EntersAFolderOrReportsWhyNotWithoutRaising) {
+  const EnteredScratchFolder scratch("hlpmap-extraction-");
   const std::filesystem::path start = std::filesystem::current_path();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::filesystem::path folder = scratch.Path() / "inner";
+  std::filesystem::create_directory(folder);
   EXPECT_EQ(ChangeWorkDir(""), 0);
   EXPECT_EQ(std::filesystem::current_path(), start);
-  EXPECT_EQ(ChangeWorkDir((folder / "hlpmap-no-such-folder").string()), 2);
+  EXPECT_EQ(ChangeWorkDir((scratch.Path() / "hlpmap-no-such-folder").string()), 2);
   EXPECT_EQ(std::filesystem::current_path(), start);
   EXPECT_FALSE(IoErrorPending());
   EXPECT_EQ(ChangeWorkDir(folder.string()), 0);
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(folder));
-  std::filesystem::current_path(start);
 }

@@ -33,7 +33,7 @@ std::string Report(auto write, bool fail = false) {
 
 TEST(FatalReport, HasTheAddressLinesAroundTheClassAndMessage) {
   EXPECT_EQ(Report([](ReportWriter& out) {
-              WriteFatalReport(out, "EInOutError", "Access denied", true, 0x1BD2, {});
+              WriteFatalReport(out, "EInOutError", "Access denied", 0x1BD2, {});
             }),
             "An unhandled exception occurred at $00001BD2 :\r\n"
             "EInOutError : Access denied\r\n"
@@ -42,7 +42,7 @@ TEST(FatalReport, HasTheAddressLinesAroundTheClassAndMessage) {
   const std::uint32_t callers[] = {0xABCDEF01, 0x10};
   EXPECT_EQ(Report([&](ReportWriter& out) {
               WriteFatalReport(out, "ERegistryException", "Invalid registry data type: \"Path\"",
-                               true, 0xFFFFFFFF, callers);
+                               0xFFFFFFFF, callers);
             }),
             "An unhandled exception occurred at $FFFFFFFF :\r\n"
             "ERegistryException : Invalid registry data type: \"Path\"\r\n"
@@ -55,18 +55,17 @@ TEST(FatalReport, HasTheAddressLinesAroundTheClassAndMessage) {
 TEST(FatalReport, WritesALongMessageWhole) {
   std::string message(2000, 'm');
   std::string report =
-      Report([&](ReportWriter& out) { WriteFatalReport(out, "Exception", message, true, 0, {}); });
+      Report([&](ReportWriter& out) { WriteFatalReport(out, "Exception", message, 0, {}); });
   EXPECT_NE(report.find("Exception : " + message + "\r\n"), std::string::npos);
 }
 
 TEST(FatalReport, NamesAnObjectThatIsNotAnException) {
-  EXPECT_EQ(Report([](ReportWriter& out) {
-              WriteFatalReport(out, "St12length_error", "", false, 0x20, {});
-            }),
-            "An unhandled exception occurred at $00000020 :\r\n"
-            "Exception object St12length_error is not of class Exception.\r\n"
-            "  $00000020\r\n"
-            "\r\n");
+  EXPECT_EQ(
+      Report([](ReportWriter& out) { WriteForeignErrorReport(out, "St12length_error", 0x20, {}); }),
+      "An unhandled exception occurred at $00000020 :\r\n"
+      "Exception object St12length_error is not of class Exception.\r\n"
+      "  $00000020\r\n"
+      "\r\n");
 }
 
 TEST(FatalReport, RuntimeErrorFormListsAtMostNineCallers) {
@@ -75,12 +74,13 @@ TEST(FatalReport, RuntimeErrorFormListsAtMostNineCallers) {
   std::string expected = "Runtime error 203 at $0000ABCD\r\n  $0000ABCD\r\n";
   for (int i = 1; i <= 9; ++i) expected += "  $0000000" + std::to_string(i) + "\r\n";
   expected += "\r\n";
-  EXPECT_EQ(Report([&](ReportWriter& out) { WriteRuntimeErrorReport(out, 203, 0xABCD, callers); }),
+  EXPECT_EQ(Report([&](ReportWriter& out) {
+              WriteRuntimeErrorReport(out, ErrorNumber{203}, 0xABCD, callers);
+            }),
             expected);
 }
 
 TEST(FatalReport, StopsWritingAfterAFailedWrite) {
-  Report([](ReportWriter& out) { WriteFatalReport(out, "EInOutError", "Disk Full", true, 1, {}); },
-         true);
+  Report([](ReportWriter& out) { WriteFatalReport(out, "EInOutError", "Disk Full", 1, {}); }, true);
   EXPECT_EQ(writes, 1);
 }

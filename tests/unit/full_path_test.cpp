@@ -13,7 +13,7 @@ class FakeDrives : public DriveState {
   std::string working = "C:\\work";
   std::map<char, std::string> drives = {{'C', "C:\\work"}, {'D', "D:\\data"}};
 
-  std::string WorkingDirectory() override { return working; }
+  std::string WorkDir() override { return working; }
   std::optional<std::string> DriveDirectory(char letter) override {
     auto found = drives.find(letter);
     if (found == drives.end()) return std::nullopt;

@@ -1,4 +1,4 @@
-// A folder of a test's own under the system's temporary folder.
+// Folders of a test's own under the system's temporary folder.
 #pragma once
 
 #include <filesystem>
@@ -41,4 +41,24 @@ class ScratchFolder {
   static constexpr auto kWritable = std::filesystem::perms::owner_all;
 
   std::filesystem::path path_;
+};
+
+// A scratch folder that is the working directory for as long as it lives: made and entered at
+// once, and left, back to the working directory from before, before it is removed.
+class EnteredScratchFolder {
+ public:
+  explicit EnteredScratchFolder(const std::string& prefix)
+      : previous_(std::filesystem::current_path()), folder_(prefix) {
+    std::filesystem::current_path(folder_.Path());
+  }
+  EnteredScratchFolder(const EnteredScratchFolder&) = delete;
+  EnteredScratchFolder& operator=(const EnteredScratchFolder&) = delete;
+  ~EnteredScratchFolder() { std::filesystem::current_path(previous_); }
+
+  const std::filesystem::path& Path() const { return folder_.Path(); }
+  void Empty() const { folder_.Empty(); }
+
+ private:
+  std::filesystem::path previous_;
+  ScratchFolder folder_;  // removed after the destructor has left it
 };

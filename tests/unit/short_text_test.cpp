@@ -4,18 +4,18 @@
 
 #include <string>
 
-TEST(ShortText, KeepsTheFirst255Bytes) {
+TEST(ShortText, CutKeepsTheFirst255Bytes) {
   std::string long_text(300, 'x');
   long_text[254] = 'y';
-  EXPECT_EQ(ShortText(long_text).View(), long_text.substr(0, 255));
-  EXPECT_EQ(ShortText(long_text).Size(), 255u);
-  EXPECT_EQ(ShortText("abc").View(), "abc");
+  EXPECT_EQ(ShortText::Cut(long_text).View(), long_text.substr(0, 255));
+  EXPECT_EQ(ShortText::Cut(long_text).Size(), 255u);
+  EXPECT_EQ(ShortText::Cut("abc").View(), "abc");
   EXPECT_TRUE(ShortText().Empty());
 }
 
 TEST(ShortText, KeepsAnyByteValue) {
   std::string bytes("a\0b\xff", 4);
-  EXPECT_EQ(ShortText(bytes).View(), bytes);
+  EXPECT_EQ(ShortText::Cut(bytes).View(), bytes);
 }
 
 TEST(ShortText, JoinIsTheFirst255BytesOfTheWholeJoin) {
@@ -40,12 +40,12 @@ TEST(ShortText, JoinIsTheFirst255BytesOfTheWholeJoin) {
 }
 
 TEST(ShortText, JoinMayReplaceOneOfItsPieces) {
-  ShortText text("C:\\dir");
+  ShortText text = ShortText::Cut("C:\\dir");
   text = ShortText::Join({text, "\\"});
   EXPECT_EQ(text.View(), "C:\\dir\\");
 }
 
 TEST(ShortText, CStringIsNulTerminated) {
-  ShortText text(std::string(300, 'n'));
+  const ShortText text = ShortText::Cut(std::string(300, 'n'));
   EXPECT_EQ(std::string(text.CString()).size(), 255u);
 }

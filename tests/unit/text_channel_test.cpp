@@ -54,7 +54,7 @@ TEST_F(TextChannelTest, AFailedHandOverDropsTheBufferAndLeaves101Pending) {
   recorder.fail = true;
   channel.Write("lost line\r\n");
   channel.HandOver();
-  EXPECT_EQ(TakeIoResult(), kIoDiskFull);
+  EXPECT_EQ(TakeIoResult(), ErrorNumber::kDiskFull);
   recorder.fail = false;
   channel.HandOver();
   EXPECT_EQ(recorder.handOvers.size(), 1u);  // the dropped bytes are not handed over again
@@ -63,11 +63,11 @@ TEST_F(TextChannelTest, AFailedHandOverDropsTheBufferAndLeaves101Pending) {
 TEST_F(TextChannelTest, DoesNothingWhileAnErrorIsPending) {
   Recorder recorder;
   TextChannel channel = recorder.Channel();
-  SetIoError(kIoReadPastEnd);
+  SetIoError(ErrorNumber::kReadPastEnd);
   channel.Write(std::string(600, 'x'));
   channel.HandOver();
   EXPECT_TRUE(recorder.handOvers.empty());
-  EXPECT_EQ(TakeIoResult(), kIoReadPastEnd);
+  EXPECT_EQ(TakeIoResult(), ErrorNumber::kReadPastEnd);
   channel.HandOver();
   EXPECT_TRUE(recorder.handOvers.empty());
 }

@@ -1,6 +1,11 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/posix/system_error.h"
 
@@ -8,7 +13,7 @@ namespace platform {
 
 PathStyle NativePathStyle() { return PathStyle::kPosix; }
 
-std::string CurrentDirectory() {
+std::string WorkDir() {
   std::string buffer(256, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return {};
@@ -17,8 +22,46 @@ std::string CurrentDirectory() {
   return buffer.c_str();
 }
 
-SystemError EnterDirectory(const char* folder) {
+SystemError EnterWorkDir(const char* folder) {
   return chdir(folder) == 0 ? kSuccess : SystemErrorFromErrno(errno);
+}
+
+void LockWorkDir() {
+  // Left open, and open across exec: 7-Zip inherits the descriptor and with it the lock, so a
+  // 7-Zip that outlives the tool still holds the folder. The process's end releases it.
+  int folder = open(".", O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return;
+  while (flock(folder, LOCK_EX) != 0) {
+    if (errno != EINTR) {  // a file system without locks: the run goes on unlocked
+      close(folder);
+      return;
+    }
+  }
+}
+
+std::string AbsoluteName(const std::string& name) {
+  const std::string folder = WorkDir();
+  if (name.starts_with('/') || folder.empty()) return name;
+  return folder + "/" + name;
+}
+
+std::string SystemPathOf(const std::string& name, const std::string& fullPath) {
+  struct stat named {};
+  struct stat expanded {};
+  if (stat(name.c_str(), &named) != 0) return fullPath;
+  if (stat(fullPath.c_str(), &expanded) == 0 && expanded.st_dev == named.st_dev &&
+      expanded.st_ino == named.st_ino) {
+    return fullPath;
+  }
+  // The text rules take ".." back over a folder link; the system takes it from the link's target.
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder.c_str(), nullptr),
+                                                        &std::free);
+  if (resolved == nullptr) return fullPath;
+  std::string path = resolved.get();
+  if (!path.ends_with('/')) path += '/';
+  return path + name.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 }  // namespace platform

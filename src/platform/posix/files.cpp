@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/posix/system_error.h"
 
@@ -17,36 +18,66 @@ struct File::ReadAhead {
   std::array<char, 64 * 1024> bytes;
   std::size_t begin = 0;
   std::size_t end = 0;
-  bool regular = false;  // a regular file that gives fewer bytes than asked has no more
   bool atEnd = false;
+};
+
+// What an input was when it was opened. POSIX has no share modes to keep writers out while the
+// tool reads, so it looks again before it deletes the inputs: another process that replaced,
+// cut or wrote the file changed one of these.
+struct File::OpenedAs {
+  std::string name;
+  struct stat status;
 };
 
 namespace {
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
-// The owner of a file, and root, may write it whatever its mode says. A file whose mode has no
-// write bit at all is refused all the same, as Windows refuses a read-only file.
-bool MarkedReadOnly(const char* name) {
-  struct stat status {};
-  return stat(name, &status) == 0 && S_ISREG(status.st_mode) &&
-         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+timespec Modified(const struct stat& status) {
+#if defined(__APPLE__)
+  return status.st_mtimespec;
+#else
+  return status.st_mtim;
+#endif
 }
 
-SystemError Open(const char* name, int flags, std::intptr_t& handle) {
-  if (MarkedReadOnly(name)) return kErrorAccessDenied;
+timespec Changed(const struct stat& status) {
+#if defined(__APPLE__)
+  return status.st_ctimespec;
+#else
+  return status.st_ctim;
+#endif
+}
+
+bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         SameTime(Modified(a), Modified(b)) && SameTime(Changed(a), Changed(b));
+}
+
+// Only regular files are opened: the opening of a FIFO or a device could wait for a peer, and
+// reading one need not end. The owner of a file, and root, may write it whatever its mode says;
+// a file whose mode has no write bit at all is refused all the same, as Windows refuses a
+// read-only file. The name is looked at first, and what opened is looked at again, opened
+// without waiting, in case the name changed in between.
+SystemError Open(const char* name, int flags, std::intptr_t& handle, struct stat& status) {
+  if (stat(name, &status) == 0 &&
+      (!S_ISREG(status.st_mode) || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    return kErrorAccessDenied;
+  }
   int descriptor;
   do {
-    descriptor = open(name, flags | O_CLOEXEC, 0666);
+    descriptor = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return SystemErrorFromErrno(errno);
+  // O_NONBLOCK changes nothing for a regular file, so it stays.
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return kErrorAccessDenied;
+  }
   handle = descriptor;
   return kSuccess;
-}
-
-bool IsRegular(int descriptor) {
-  struct stat status {};
-  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -55,17 +86,29 @@ File::File() = default;
 
 File::~File() { Close(); }
 
-SystemError File::OpenExisting(const char* name) { return Open(name, O_RDWR, handle_); }
+SystemError File::OpenExisting(const char* name) {
+  struct stat status {};
+  SystemError result = Open(name, O_RDWR, handle_, status);
+  if (result == kSuccess) openedAs_ = std::make_unique<OpenedAs>(OpenedAs{name, status});
+  return result;
+}
 
 SystemError File::CreateAlways(const char* name) {
-  return Open(name, O_WRONLY | O_CREAT | O_TRUNC, handle_);
+  struct stat status {};
+  return Open(name, O_WRONLY | O_CREAT | O_TRUNC, handle_, status);
+}
+
+SystemError File::Unchanged() const {
+  struct stat now {};
+  if (openedAs_ == nullptr) return kSuccess;
+  if (stat(openedAs_->name.c_str(), &now) != 0 || !SameState(now, openedAs_->status)) {
+    return kErrorSharingViolation;
+  }
+  return kSuccess;
 }
 
 SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
-  if (readAhead_ == nullptr) {
-    readAhead_ = std::make_unique<ReadAhead>();
-    readAhead_->regular = IsRegular(Descriptor(handle_));
-  }
+  if (readAhead_ == nullptr) readAhead_ = std::make_unique<ReadAhead>();
   ReadAhead& ahead = *readAhead_;
   got = 0;
   while (got < wanted) {
@@ -76,7 +119,8 @@ SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
       if (count < 0) return SystemErrorFromErrno(errno);
       ahead.begin = 0;
       ahead.end = static_cast<std::size_t>(count);
-      ahead.atEnd = count == 0 || (ahead.regular && ahead.end < ahead.bytes.size());
+      // Only regular files open, and one that gives fewer bytes than asked has no more.
+      ahead.atEnd = ahead.end < ahead.bytes.size();
       continue;
     }
     std::size_t taken = std::min(wanted - got, ahead.end - ahead.begin);
@@ -119,6 +163,7 @@ void File::Close() {
   if (handle_ >= 0) close(Descriptor(handle_));
   handle_ = -1;
   readAhead_.reset();
+  openedAs_.reset();
 }
 
 bool FilePresent(const char* name) {

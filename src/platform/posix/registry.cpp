@@ -1,10 +1,13 @@
 // The registry as files: HKEY_LOCAL_MACHINE.reg and HKEY_CURRENT_USER.reg in the folder that
 // HLPMAP_REGISTRY names, or else /etc/hlpmap/HKEY_LOCAL_MACHINE.reg and
 // ${XDG_CONFIG_HOME:-$HOME/.config}/hlpmap/HKEY_CURRENT_USER.reg.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/platform.h"
 #include "platform/posix/registry_file.h"
@@ -28,6 +31,29 @@ std::string RegistryFilePath(RegistryRoot root) {
   if (config != nullptr && *config != '\0') return std::string(config) + "/hlpmap/" + fileName;
   const char* home = std::getenv("HOME");
   return std::string(home != nullptr ? home : "") + "/.config/hlpmap/" + fileName;
+}
+
+// The file's bytes; nothing when it cannot be read or is no regular file, whose opening or
+// reading could keep the run waiting (a FIFO).
+std::string ReadRegularFile(const std::string& path) {
+  std::string text;
+  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return text;
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    char block[64 * 1024];
+    ssize_t count;
+    while ((count = read(descriptor, block, sizeof block)) != 0) {
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        text.clear();
+        break;
+      }
+      text.append(block, static_cast<std::size_t>(count));
+    }
+  }
+  close(descriptor);
+  return text;
 }
 
 class RegistryFiles : public Registry {
@@ -63,9 +89,7 @@ class RegistryFiles : public Registry {
   RegistryKeys& Load(RegistryRoot root) {
     std::size_t index = root == RegistryRoot::kLocalMachine ? 0 : 1;
     if (!loaded_[index]) {
-      std::ifstream file(RegistryFilePath(root), std::ios::binary);
-      std::string text{std::istreambuf_iterator<char>(file), {}};
-      ApplyRegistryFile(text, keys_[index]);
+      ApplyRegistryFile(ReadRegularFile(RegistryFilePath(root)), keys_[index]);
       loaded_[index] = true;
     }
     return keys_[index];

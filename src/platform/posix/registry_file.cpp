@@ -1,15 +1,13 @@
 #include "platform/posix/registry_file.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
-
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
 
 // UTF-16LE (after its byte-order mark) as UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf8FromUtf16(std::string_view bytes) {
@@ -158,6 +156,66 @@ void DeleteKey(RegistryKeys& keys, const std::string& path) {
   }
 }
 
+// The text as UTF-8: UTF-16LE after its byte-order mark is converted into `decoded`, a UTF-8
+// byte-order mark is dropped.
+std::string_view DecodeText(std::string_view text, std::string& decoded) {
+  if (text.starts_with("\xFF\xFE")) {
+    decoded = Utf8FromUtf16(text.substr(2));
+    return decoded;
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+// The version that the file's first line names; nothing for a file of neither kind.
+std::optional<FileVersion> VersionOf(std::string_view firstLine) {
+  if (firstLine == "REGEDIT4") return FileVersion::kRegedit4;
+  if (firstLine == "Windows Registry Editor Version 5.00") return FileVersion::kVersion5;
+  return std::nullopt;
+}
+
+// The value line at lines[index] with the lines that continue it, and `index` left at the last
+// of them. Only hex data is continued: over each line that ends in a backslash, which goes, the
+// next line joins without its leading blanks. The joined line grows at its end only, so the
+// whole join costs as much as its lines.
+std::string JoinContinuedLines(const std::vector<std::string_view>& lines, std::size_t& index) {
+  std::string_view first = TrimLeft(lines[index]);
+  std::string joined(first);
+  if (LowerCase(first).find("=hex") == std::string::npos) return joined;
+  while (joined.ends_with('\\') && index + 1 < lines.size()) {
+    joined.pop_back();
+    joined += TrimLeft(lines[++index]);
+  }
+  return joined;
+}
+
+// What a value line asks for: to set the named value ("" is the default value), or, with no
+// value, to delete it.
+struct ValueLine {
+  std::string name;
+  std::optional<RegistryValue> value;
+};
+
+// `"NAME"=DATA`, `@=DATA` or `"NAME"=-`, with blanks allowed around the "="; nothing for a line
+// that cannot be parsed.
+std::optional<ValueLine> ParseValueLine(std::string_view line, FileVersion version) {
+  ValueLine parsed;
+  if (line.starts_with('@')) {
+    line.remove_prefix(1);
+  } else if (std::optional<std::string> quoted = TakeQuoted(line)) {
+    parsed.name = *quoted;
+  } else {
+    return std::nullopt;
+  }
+  line = TrimLeft(line);
+  if (!line.starts_with('=')) return std::nullopt;
+  line = TrimLeft(line.substr(1));
+  if (line == "-") return parsed;
+  parsed.value = ParseData(line, version);
+  if (!parsed.value) return std::nullopt;
+  return parsed;
+}
+
 }  // namespace
 
 std::string LowerCase(std::string_view text) {
@@ -170,22 +228,10 @@ std::string LowerCase(std::string_view text) {
 
 void ApplyRegistryFile(std::string_view text, RegistryKeys& keys) {
   std::string decoded;
-  if (text.starts_with("\xFF\xFE")) {
-    decoded = Utf8FromUtf16(text.substr(2));
-    text = decoded;
-  } else if (text.starts_with("\xEF\xBB\xBF")) {
-    text.remove_prefix(3);
-  }
-  std::vector<std::string_view> lines = SplitLines(text);
+  std::vector<std::string_view> lines = SplitLines(DecodeText(text, decoded));
   if (lines.empty()) return;
-  FileVersion version;
-  if (lines[0] == "REGEDIT4") {
-    version = FileVersion::kRegedit4;
-  } else if (lines[0] == "Windows Registry Editor Version 5.00") {
-    version = FileVersion::kVersion5;
-  } else {
-    return;
-  }
+  std::optional<FileVersion> version = VersionOf(lines[0]);
+  if (!version) return;
 
   RegistryValues* current = nullptr;
   for (std::size_t index = 1; index < lines.size(); ++index) {
@@ -203,31 +249,15 @@ void ApplyRegistryFile(std::string_view text, RegistryKeys& keys) {
       }
       continue;
     }
-
-    // A value line, with hex data continued over lines that end in a backslash.
-    std::string joined(line);
-    while (joined.ends_with('\\') && LowerCase(joined).find("=hex") != std::string::npos &&
-           index + 1 < lines.size()) {
-      joined.pop_back();
-      joined += TrimLeft(lines[++index]);
-    }
+    // The continued lines belong to the value even where there is no key to set it in.
+    const std::string joined = JoinContinuedLines(lines, index);
     if (current == nullptr) continue;
-    std::string_view rest = joined;
-    std::string name;
-    if (rest.starts_with('@')) {
-      rest.remove_prefix(1);
-    } else if (std::optional<std::string> quoted = TakeQuoted(rest)) {
-      name = *quoted;
+    std::optional<ValueLine> parsed = ParseValueLine(joined, *version);
+    if (!parsed) continue;
+    if (parsed->value) {
+      (*current)[LowerCase(parsed->name)] = std::move(*parsed->value);
     } else {
-      continue;
-    }
-    rest = TrimLeft(rest);
-    if (!rest.starts_with('=')) continue;
-    rest = TrimLeft(rest.substr(1));
-    if (rest == "-") {
-      current->erase(LowerCase(name));
-    } else if (std::optional<RegistryValue> value = ParseData(rest, version)) {
-      (*current)[LowerCase(name)] = *value;
+      current->erase(LowerCase(parsed->name));
     }
   }
 }

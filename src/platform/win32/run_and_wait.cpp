@@ -4,7 +4,7 @@
 
 namespace platform {
 
-std::uint32_t RunAndWait(const ProcessInvocation& invocation) {
+void RunAndWait(const ProcessInvocation& invocation) {
   std::string buffer = invocation.commandLine;  // CreateProcessA may write into its command line
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -12,15 +12,11 @@ std::uint32_t RunAndWait(const ProcessInvocation& invocation) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                       nullptr, nullptr, &startup, &process)) {
-    return GetLastError();
+    return;
   }
-  DWORD exitCode = 0xFFFFFFFF;
-  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_FAILED) {
-    GetExitCodeProcess(process.hProcess, &exitCode);
-  }
+  WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
-  return exitCode;
 }
 
 }  // namespace platform

@@ -1,0 +1,245 @@
+"""Runs that meet other runs and other processes: two runs in one folder, a pair that is not this
+run's, inputs that change while they are read or are no files, a help file reached through a
+folder link, a relative 7-Zip "Path", and memory that runs out at start-up."""
+
+import os
+import resource
+import select
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+from pathlib import Path
+
+from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
+                     HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, ToolTest, command,
+                     ending_in_turn, extraction_log, from_registry, lines, native_path, record,
+                     sanitized,
+                     session, text_value)
+
+ACCESS_DENIED = "EInOutError : Access denied"
+
+
+def extracts(chm, ivb, strings):
+    """What the stand-in 7z.exe extracts from this help file."""
+    Path(f"{chm}.IVB.src").write_bytes(ivb)
+    Path(f"{chm}.STRINGS.src").write_bytes(strings)
+
+
+def start(arguments, cwd):
+    return subprocess.Popen(command(TOOL, arguments), cwd=cwd, env=session().env, bufsize=0,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+
+def read_exactly(run, size):
+    data = b""
+    while len(data) < size:
+        more = run.stdout.read(size - len(data))
+        if not more:
+            break
+        data += more
+    return data
+
+
+def stop_while_converting(run):
+    """Stops the run once it holds its three files open (MAP.H is opened last); true when it is
+    then still in its conversion, having written nothing since "execute main code..."."""
+    folder = f"/proc/{run.pid}/fd"
+    while run.poll() is None:
+        try:
+            names = [os.readlink(f"{folder}/{fd}") for fd in os.listdir(folder)]
+        except FileNotFoundError:  # a descriptor that closed while it was looked at
+            continue
+        if any(name.endswith("/MAP.H") for name in names):
+            run.send_signal(signal.SIGSTOP)
+            return not select.select([run.stdout], [], [], 0)[0]
+    return False
+
+
+class SharedFolder(ToolTest):
+    def test_runs_in_one_folder_take_turns(self):
+        maps = {}
+        for name, number in (("a.chm", 1), ("b.chm", 2)):
+            self.folder.put(name, b"ITSF")
+            extracts(self.folder.path / name, HEADER + record(number, 1),
+                     b"\0" + name.encode() + b"\0")
+            maps[name] = f"#define {name}\t{number}\r\n".encode()
+        # 7-Zip takes its time between the two files, time enough for another run to meet them.
+        self.give_inputs(None, None, pause_ms=1000)
+        files = self.folder.names()
+        runs = {}
+        for name in maps:
+            runs[start([name], self.folder.path)] = name
+            time.sleep(0.1)
+
+        ended = ending_in_turn(runs)
+
+        self.assertEqual([len(together) for together in ended], [1, 1])
+        for [run] in ended:
+            self.assertEqual((run.returncode, run.communicate()[0]),
+                             (0, self.run_log(runs[run]) + CONVERTED))
+        self.assertEqual(self.folder.get("MAP.H"), maps[runs[ended[-1][0]]])
+        self.assertEqual(self.folder.names(), sorted(files + ["MAP.H"]))
+
+    def test_a_pair_left_by_an_earlier_run_is_never_converted(self):
+        self.folder.put("#IVB", HEADER + record(9, 1))
+        self.folder.put("#STRINGS", b"\0OLD\0")
+        # The stand-in extracts nothing, as 7-Zip does from a file that is no help file.
+        status, output = self.folder.run("app.chm")
+        self.assertEqual((status, output), (EXTRACTION_FAILED, self.run_log() + NOT_FOUND))
+        self.assertEqual(self.folder.names(), ["app.chm"])
+
+    def test_a_relative_path_runs_the_7zip_that_was_found(self):
+        root = self.folder.path
+        for folder in (root / "tools", root / "help" / "tools"):
+            folder.mkdir(parents=True)
+            shutil.copy(TOOLS / f"standin_7z{EXE}", folder / "7z.exe")
+        (root / "help" / "app.chm").write_bytes(b"ITSF")
+        extracts(root / "help" / "app.chm", HEADER + record(7, 1), b"\0AB\0")
+        self.registry.set(hklm=[text_value("Path", "tools")])
+        argument = f"help{SEPARATOR}app.chm"
+
+        status, output = self.folder.run(argument)
+
+        here = native_path(root)
+        seven_zip_dir = "tools" + SEPARATOR
+        self.assertEqual(output, lines(FIND_LM, FOUND_LM, FIND_CU, from_registry(seven_zip_dir))
+                         + extraction_log(argument, here, here + SEPARATOR + argument,
+                                          seven_zip_dir)
+                         + CONVERTED)
+        self.assertEqual(status, 0)
+        self.assertEqual((root / "help" / "MAP.H").read_bytes(), b"#define AB\t7\r\n")
+        self.assertTrue((root / "tools" / "record.txt").exists())
+        # The program of that name in the help file's folder never ran.
+        self.assertFalse((root / "help" / "tools" / "record.txt").exists())
+
+
+@unittest.skipIf(WINDOWS, "POSIX only: Windows keeps writers out by share modes, and has no "
+                          "FIFOs or folder links of this kind")
+class ForeignFiles(ToolTest):
+    def test_inputs_that_are_not_as_7zip_left_them_are_access_denied(self):
+        many = HEADER + record(1, 1) * (1 << 18)
+        cases = [
+            # what, what 7-Zip leaves, what happens once the conversion has begun, the files'
+            # sizes afterwards, whether the conversion got to its end
+            ("#STRINGS emptied", (many, b"\0A\0"),
+             lambda: os.truncate(self.folder.path / "#STRINGS", 0),
+             {"#IVB": len(many), "#STRINGS": 0}, True),
+            ("#IVB cut", (many, b"\0A\0"), lambda: os.truncate(self.folder.path / "#IVB", 84),
+             {"#IVB": 84, "#STRINGS": 3}, True),
+            ("#IVB a FIFO", (None, b"\0A\0"), None, {"#STRINGS": 3}, False),
+            ("MAP.H a FIFO", (HEADER + record(1, 1), b"\0A\0"), None,
+             {"#IVB": 12, "#STRINGS": 3}, False),
+        ]
+        for what, (ivb, strings), change, sizes, to_the_end in cases:
+            with self.subTest(what):
+                before = self.run_log() + lines("execute main code...")
+                # A change is made while the run is stopped in the middle of its conversion; a
+                # run that was already past its records when it stopped proves nothing, and goes
+                # again.
+                for _ in range(5):
+                    self.folder.remove()
+                    self.folder.path.mkdir()
+                    self.folder.put("app.chm", b"ITSF")
+                    self.give_inputs(ivb, strings)
+                    if ivb is None:
+                        os.mkfifo(self.seven_zip.folder / "IVB.src")
+                    if what == "MAP.H a FIFO":
+                        os.mkfifo(self.folder.path / "MAP.H")
+                    run = start(["app.chm"], self.folder.path)
+                    self.assertEqual(read_exactly(run, len(before)), before)
+                    if change is None:
+                        break
+                    in_the_middle = stop_while_converting(run)
+                    if in_the_middle:
+                        change()
+                    run.send_signal(signal.SIGCONT)
+                    if in_the_middle:
+                        break
+                    run.communicate(timeout=60)
+                output = before + run.communicate(timeout=60)[0]
+                ending = lines("all done! cleanup...") if to_the_end else b""
+                self.assert_fatal(output, ACCESS_DENIED, 0, before + ending)
+                self.assertEqual(run.returncode, FATAL)
+                for name, size in sizes.items():
+                    self.assertEqual(os.path.getsize(self.folder.path / name), size, name)
+                if ivb is None:
+                    self.assertTrue(Path(self.folder.path / "#IVB").is_fifo())
+                self.assertEqual(self.folder.exists("MAP.H"), what != "#IVB a FIFO")
+
+    def test_a_registry_file_that_is_a_fifo_is_skipped(self):
+        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
+        fifo = self.registry.folder / "HKEY_CURRENT_USER.reg"
+        os.mkfifo(fifo)
+        self.addCleanup(fifo.unlink)
+        self.give_inputs(HEADER + record(7, 1), b"\0AB\0")
+        status, output = self.folder.run("app.chm")
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+
+    def test_a_help_file_reached_through_a_folder_link_and_dotdot(self):
+        root = self.folder.path
+        (root / "sub").mkdir()
+        (root / "elsewhere" / "deep").mkdir(parents=True)
+        (root / "sub" / "link").symlink_to(root / "elsewhere" / "deep", target_is_directory=True)
+        for folder, name in ((root / "sub", b"DECOY"), (root / "elsewhere", b"REAL")):
+            (folder / "a.chm").write_bytes(b"ITSF")
+            extracts(folder / "a.chm", HEADER + record(5, 1), b"\0" + name + b"\0")
+        argument = "sub/link/../a.chm"
+
+        status, output = self.folder.run(argument)
+
+        here = native_path(root)
+        found = native_path(root / "elsewhere" / "a.chm")
+        self.assertEqual(output, self.located() + lines(
+            "param1 found...",
+            f"Current work directory is {here}",
+            f"{argument} -> {here}/sub/a.chm",
+            f"i go to {found} now...",
+            f'i wiil execute this cmdline: "{self.seven_zip.dir}7z.exe"e -y "{found}" '
+            "#IVB #STRINGS") + CONVERTED)
+        self.assertEqual(status, 0)
+        self.assertEqual((root / "elsewhere" / "MAP.H").read_bytes(), b"#define REAL\t5\r\n")
+        self.assertFalse((root / "sub" / "MAP.H").exists())
+
+
+@unittest.skipIf(WINDOWS or sanitized(), "a limit on the native tool's address space, which the "
+                                         "address checks need plenty of")
+class MemoryAtStartUp(ToolTest):
+    def test_memory_that_runs_out_is_reported_whenever_the_tool_runs(self):
+        self.give_inputs(HEADER + record(7, 1), b"\0AB\0")
+        seen = set()
+        for kib in range(2000, 12000, 20):
+            def limit(size=kib * 1024):
+                resource.setrlimit(resource.RLIMIT_AS, (size, size))
+
+            result = subprocess.run([str(TOOL), "app.chm"], cwd=self.folder.path,
+                                    env=session().env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, preexec_fn=limit, timeout=20,
+                                    check=False)
+            with self.subTest(kib=kib):
+                if result.returncode == 127:  # the system could not load the program at all
+                    self.assertEqual((result.stdout, bool(result.stderr)), (b"", True))
+                    continue
+                # The tool, which carries its C++ runtime, may get as far as starting 7-Zip,
+                # which then fails under the same limit, to load or to run, and says so on the
+                # standard error it shares with the tool; the tool then ends as 7-Zip failed.
+                if result.returncode == EXTRACTION_FAILED:
+                    self.assertTrue(result.stdout.endswith(NOT_FOUND), result.stdout)
+                else:
+                    self.assertEqual(result.stderr, b"")
+                report = result.stdout.decode("latin-1")
+                if result.returncode == 203:  # before start-up was done: the short report
+                    self.assertRegex(report, r"\ARuntime error 203 at \$([0-9A-F]{8})\r\n"
+                                             r"  \$\1\r\n(  \$[0-9A-F]{8}\r\n){0,9}\r\n\Z")
+                elif result.returncode == FATAL:
+                    self.assertIn("\r\nEOutOfMemory : Out of memory\r\n", report)
+                else:
+                    self.assertIn(result.returncode, (0, EXTRACTION_FAILED))
+                seen.add(result.returncode)
+        self.assertIn(203, seen)
+        self.assertIn(0, seen)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,77 @@
+// What the POSIX files do in place of Windows' share modes: only regular files open, and an
+// input that another process replaces or writes while it is open is noticed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/platform.h"
+#include "scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+// A FIFO would make the open, or the reads, wait for a writer that never comes.
+TEST(PosixFile, OnlyRegularFilesOpen) {
+  ScratchFolder folder("hlpmap-posix-files-");
+  const fs::path fifo = folder.Path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const fs::path linkToFifo = folder.Path() / "link";
+  fs::create_symlink(fifo, linkToFifo);
+  const fs::path directory = folder.Path() / "directory";
+  fs::create_directory(directory);
+  for (const fs::path& path : {fifo, linkToFifo, directory}) {
+    platform::File input;
+    EXPECT_EQ(input.OpenExisting(path.c_str()), platform::kErrorAccessDenied) << path;
+    platform::File output;
+    EXPECT_EQ(output.CreateAlways(path.c_str()), platform::kErrorAccessDenied) << path;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(PosixFile, AnInputReplacedOrWrittenWhileOpenIsASharingViolation) {
+  ScratchFolder folder("hlpmap-posix-files-");
+  const fs::path path = folder.Path() / "#STRINGS";
+  const fs::path other = folder.Path() / "other";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    platform::SystemError expected;
+  };
+  const Case cases[] = {
+      {"left alone", [] {}, platform::kSuccess},
+      {"read", [&] { std::ifstream(path).get(); }, platform::kSuccess},
+      {"emptied", [&] { fs::resize_file(path, 0); }, platform::kErrorSharingViolation},
+      {"grown", [&] { std::ofstream(path, std::ios::app) << "more"; },
+       platform::kErrorSharingViolation},
+      {"written in place, same size",
+       [&] { std::ofstream(path, std::ios::in | std::ios::out) << "X"; },
+       platform::kErrorSharingViolation},
+      {"replaced by a copy",
+       [&] {
+         Put(other, "pool of names");
+         fs::rename(other, path);
+       },
+       platform::kErrorSharingViolation},
+      {"removed", [&] { fs::remove(path); }, platform::kErrorSharingViolation},
+  };
+  for (const Case& test : cases) {
+    Put(path, "pool of names");
+    platform::File file;
+    ASSERT_EQ(file.OpenExisting(path.c_str()), platform::kSuccess) << test.what;
+    EXPECT_EQ(file.Unchanged(), platform::kSuccess) << test.what;
+    test.change();
+    EXPECT_EQ(file.Unchanged(), test.expected) << test.what;
+  }
+}
