@@ -1,8 +1,7 @@
 """Measures build/native/hlpmap and prints the results as one Markdown table.
 
 - Throughput and memory: the tool converts a made "#IVB" of 1,000,000 records with a 16 MiB
-  "#STRINGS"; 7-Zip is replaced by a program that does nothing, so the two files it finds are
-  the ones put there. The throughput is measured against the tool that HLPMAP_BASELINE names
+  "#STRINGS"; 7-Zip is replaced by a script that links in the two files put aside for the run. The throughput is measured against the tool that HLPMAP_BASELINE names
   (bench/run builds the commit before batched name reads), the two taking turns.
 - System calls: strace counts the calls on "#IVB", "#STRINGS" and "MAP.H" and the io_uring_enter
   calls for 1,000,000 records, with the reads that these hand over, and once more with io_uring
@@ -107,22 +106,30 @@ def run(arguments, folder, registry=None, environment=None):
 
 
 class Conversion:
-    """A folder where the tool converts a given number of records, with 7-Zip doing nothing."""
+    """A folder where the tool converts a given number of records. 7-Zip is replaced by a script
+    that links in the pair put aside for the run (the tool removes any pair before 7-Zip starts).
+    GNU time's peak memory counts the processes that the tool waited for, this script among them
+    (some 1.6 MiB), so its figures bound the tool's own from above."""
 
-    def __init__(self, inputs, registry):
+    def __init__(self, inputs):
         self.inputs = inputs
-        self.registry = registry
         self.folder = WORK / "conversion"
-        shutil.rmtree(self.folder, ignore_errors=True)
-        self.folder.mkdir()
+        self.pair = WORK / "conversion-pair"
+        for folder in (self.folder, self.pair):
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir()
         (self.folder / "table.chm").write_bytes(b"")
+        deliver = WORK / "deliver-pair"
+        deliver.write_text(f'#!/bin/sh\nexec ln -f "{self.pair}/#IVB" "{self.pair}/#STRINGS" .\n')
+        deliver.chmod(0o755)
+        self.registry = registry_for(deliver)
 
     def prepare(self, records):
         (self.folder / "MAP.H").unlink(missing_ok=True)
-        (self.folder / "#STRINGS").unlink(missing_ok=True)
-        os.link(self.inputs / "#STRINGS", self.folder / "#STRINGS")
+        (self.pair / "#STRINGS").unlink(missing_ok=True)
+        os.link(self.inputs / "#STRINGS", self.pair / "#STRINGS")
         with open(self.inputs / "#IVB", "rb") as table:
-            (self.folder / "#IVB").write_bytes(table.read(len(HEADER) + 8 * records))
+            (self.pair / "#IVB").write_bytes(table.read(len(HEADER) + 8 * records))
 
     def run(self, records, prefix=(), tool=TOOL):
         self.prepare(records)
@@ -278,7 +285,7 @@ def yes(holds):
 def main():
     inputs = make_inputs()
     chm = make_big_help()
-    conversion = Conversion(inputs, registry_for(shutil.which("true")))
+    conversion = Conversion(inputs)
     baseline = os.environ["HLPMAP_BASELINE"]
     baseline_name = os.environ.get("HLPMAP_BASELINE_NAME", baseline)
 
