@@ -6,7 +6,7 @@
 - System calls: strace counts the calls on "#IVB", "#STRINGS" and "MAP.H" for 1,000,000 records.
 - End to end: `hlpmap big.chm` against `7z e -y big.chm #IVB #STRINGS` alone and against a peer
   that reads the help file in-process (`chmls extractalias`), run in turn, on a help file of
-  20,000 contexts compiled by chmcmd and kept in build/bench between runs; and, where Wine and
+  20,000 contexts compiled by chmcmd and kept for every clone (big_help.py); and, where Wine and
   the 7-Zip for Windows that the tests build are at hand (HLPMAP_WINDOWS_7Z), the Windows tool
   under Wine against that 7-Zip alone and against the same peer."""
 
