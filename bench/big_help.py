@@ -1,6 +1,8 @@
 """A help project of 20,000 topics, each with its own context, compiled by chmcmd once and kept
-in build/bench/big-help (shared by the benchmark and the real-help tests)."""
+in ${XDG_CACHE_HOME:-~/.cache}/hlpmap/, as the 7-Zip for Windows is, for every clone (shared by
+the benchmark and the real-help tests): compiling it takes some 25 seconds on 2 cores."""
 
+import hashlib
 import os
 import shutil
 import subprocess
@@ -9,7 +11,7 @@ import tempfile
 from pathlib import Path
 
 CONTEXTS = 20_000
-FOLDER = Path(__file__).resolve().parents[1] / "build/bench/big-help"
+CACHE = Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache") / "hlpmap"
 
 
 def topic(index):
@@ -21,33 +23,45 @@ def context_number(index):
     return 100000 + index
 
 
-def make_big_help():
-    """The compiled help file, made when missing."""
-    chm = FOLDER / "big.chm"
-    if chm.exists():
-        return chm
-    FOLDER.parent.mkdir(parents=True, exist_ok=True)
-    # Made aside and moved into place whole, so that a run stopped half-way, or another one
-    # making it at the same time, never leaves a partial folder behind.
-    work = Path(tempfile.mkdtemp(prefix="big-help-", dir=FOLDER.parent))
+def project_files():
+    """The help project's files: name and text."""
     topics = [topic(index) for index in range(CONTEXTS)]
-    for index, name in enumerate(topics):
-        (work / name).write_text(
-            f"<html><head><title>Topic {index}</title></head><body><p>{index}</p></body></html>\n")
+    files = {name: f"<html><head><title>Topic {index}</title></head><body><p>{index}</p></body>"
+             "</html>\n" for index, name in enumerate(topics)}
     project = ["[OPTIONS]", "Compiled file=big.chm", f"Default topic={topics[0]}",
                "Title=hlpmap benchmark", "", "[FILES]", *topics, "", "[ALIAS]"]
     project += [f"IDH_T{index:05d}={name}" for index, name in enumerate(topics)]
     project += ["", "[MAP]"] + [f"#define IDH_T{index:05d} {context_number(index)}"
                                 for index in range(CONTEXTS)]
-    (work / "big.hhp").write_text("\n".join(project) + "\n")
+    files["big.hhp"] = "\n".join(project) + "\n"
+    return files
+
+
+def make_big_help():
+    """The compiled help file, made when missing."""
+    files = project_files()
+    # Named after what it is compiled from, so that a changed project is compiled anew.
+    digest = hashlib.sha256(repr(sorted(files.items())).encode()).hexdigest()[:16]
+    folder = CACHE / f"big-help-{digest}"
+    chm = folder / "big.chm"
+    if chm.exists():
+        return chm
+    CACHE.mkdir(parents=True, exist_ok=True)
+    # Made aside and moved into place whole, so that a run stopped half-way, or another one
+    # making it at the same time, never leaves a partial folder behind.
+    work = Path(tempfile.mkdtemp(prefix="big-help-", dir=CACHE))
+    for name, text in files.items():
+        (work / name).write_text(text)
     print(f"Compiling a help file of {CONTEXTS:,} contexts with chmcmd (once)...", file=sys.stderr)
     compiled = subprocess.run(["chmcmd", "big.hhp"], cwd=work, capture_output=True, check=False)
     if compiled.returncode != 0:
         sys.exit(f"chmcmd failed:\n{compiled.stdout.decode()}{compiled.stderr.decode()}")
+    for name in files:  # 80 MB of sources that nothing reads again
+        (work / name).unlink()
     if not chm.exists():
-        shutil.rmtree(FOLDER, ignore_errors=True)
+        shutil.rmtree(folder, ignore_errors=True)
         try:
-            os.rename(work, FOLDER)
+            os.rename(work, folder)
         except OSError:  # made by another run meanwhile
             pass
     shutil.rmtree(work, ignore_errors=True)

@@ -1,16 +1,17 @@
 """Measures build/native/hlpmap and prints the results as one Markdown table.
 
 - Throughput and memory: the tool converts a made "#IVB" of 1,000,000 records with a 16 MiB
-  "#STRINGS"; 7-Zip is replaced by a script that links in the two files put aside for the run. The throughput is measured against the tool that HLPMAP_BASELINE names
-  (bench/run builds the commit before batched name reads), the two taking turns.
+  "#STRINGS"; 7-Zip is replaced by a script that links in the two files put aside for the run.
+  The throughput is measured against the tool that HLPMAP_BASELINE names (bench/run builds the
+  commit before batched name reads), the two taking turns.
 - System calls: strace counts the calls on "#IVB", "#STRINGS" and "MAP.H" and the io_uring_enter
   calls for 1,000,000 records, with the reads that these hand over, and once more with io_uring
   refused (build/native/tests/tools/no_io_uring).
 - End to end: `hlpmap big.chm`, with 7-Zip registered as scripts/run registers it (7zz, or 7z
   where there is none), against that 7-Zip's extraction alone and against a peer that reads the
   help file in-process (`chmls extractalias`), and the tool once more with io_uring refused, run
-  in turn, on a help file of 20,000 contexts compiled by chmcmd and kept in build/bench between
-  runs; and, where Wine and the 7-Zip for Windows that the tests build are at hand
+  in turn, on a help file of 20,000 contexts compiled by chmcmd and kept for every
+  clone (big_help.py); and, where Wine and the 7-Zip for Windows that the tests build are at hand
   (HLPMAP_WINDOWS_7Z), the Windows tool under Wine against that 7-Zip alone and against the same
   peer."""
 

@@ -10,6 +10,9 @@ from pathlib import Path
 from harness import SYSTEM_7Z, WINDOWS
 
 ROOT = Path(__file__).resolve().parents[2]
+SAMPLE_NOTE = ("The names are the strings the help file stores for its contexts; chmcmd stores"
+               " topic paths\nthere, not the IDH_ names in examples/help/sample.hhp. The numbers"
+               " are its [MAP] values.\n")
 
 
 @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not shutil.which("chmcmd"),
@@ -23,16 +26,18 @@ class RunScript(unittest.TestCase):
         self.env["HOME"] = str(self.home)
         self.user_file = self.home / ".config/hlpmap/HKEY_CURRENT_USER.reg"
 
-    def run_script(self):
-        return subprocess.run([ROOT / "scripts/run"], env=self.env, capture_output=True,
-                              check=False)
+    def run_script(self, *arguments):
+        return subprocess.run([ROOT / "scripts/run", *arguments], env=self.env,
+                              capture_output=True, check=False)
 
     def maps_the_sample(self):
         """Runs scripts/run on the sample; returns what it printed."""
         result = self.run_script()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         out = result.stdout.decode()
-        map_lines = out[out.index("---- "):].splitlines()[1:]
+        shown = out[out.index("---- "):]
+        self.assertTrue(shown.endswith(SAMPLE_NOTE), shown)
+        map_lines = shown[:-len(SAMPLE_NOTE)].splitlines()[1:]
         self.assertEqual([line.rsplit("\t", 1)[1] for line in map_lines],
                          ["1001", "2", "131172"])
         self.assertEqual([os.path.basename(line.split("\t")[0]) for line in map_lines],
@@ -56,6 +61,17 @@ class RunScript(unittest.TestCase):
         self.assertIn("Registered ", out)
         self.assertIn(f"kept it as {self.user_file}.old", out)
         self.assertEqual(Path(f"{self.user_file}.old").read_text(), stale)
+
+    def test_a_help_file_named_shows_its_map_last_without_the_sample_note(self):
+        self.maps_the_sample()
+        chm = self.home / "app.chm"
+        shutil.copy(ROOT / "build/sample/sample.chm", chm)
+        result = self.run_script(chm)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        written = (self.home / "MAP.H").read_bytes()
+        self.assertEqual(written.count(b"#define "), 3)
+        self.assertTrue(result.stdout.endswith(f"---- {self.home}/MAP.H\n".encode() + written),
+                        result.stdout)
 
     def test_a_failed_compile_of_the_sample_is_an_error_that_shows_why(self):
         sample = ROOT / "build/sample"
