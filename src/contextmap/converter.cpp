@@ -68,8 +68,9 @@ void ConvertContextMap() {
   platform::File ivb;
   SetIoErrorFromSystem(ivb.OpenExisting(kIvbFileName));
   CheckIo();
-  platform::File strings;
-  SetIoErrorFromSystem(strings.OpenExisting(kStringsFileName));
+  // Read at the positions of its names, which go to the system together where it takes them so.
+  platform::ReadQueue nameReads(kNameReadSize);
+  SetIoErrorFromSystem(nameReads.OpenExisting(kStringsFileName));
   CheckIo();
   platform::File mapFile;
   SetIoErrorFromSystem(mapFile.CreateAlways(kMapName));
@@ -90,7 +91,6 @@ void ConvertContextMap() {
   // the system can read their names together. What fails is raised in record order: a failed
   // name read when its record's turn comes, a failed read of "#IVB" after the lines of the
   // records before it.
-  platform::ReadQueue nameReads(strings, kNameReadSize);
   std::vector<IvbRecord> ahead;
   ahead.reserve(nameReads.Capacity());
   std::array<unsigned char, IvbRecord::kSize> recordBytes{};
@@ -122,10 +122,10 @@ void ConvertContextMap() {
   // help file's; it stays for a look, and the run ends as if it could not have been opened.
   SetIoErrorFromSystem(ivb.Unchanged());
   CheckIo();
-  SetIoErrorFromSystem(strings.Unchanged());
+  SetIoErrorFromSystem(nameReads.Unchanged());
   CheckIo();
   ivb.Close();
-  strings.Close();
+  nameReads.Close();
   mapFile.Close();
   platform::RemoveFile(kIvbFileName);
   platform::RemoveFile(kStringsFileName);

@@ -103,7 +103,8 @@ void InstallFaultHandler(FaultReporter reporter);
 
 // ---- Files; names are relative to the working directory ----
 
-// A file is either read forward with Read or read at positions with ReadAt, never both.
+// A file that is read forward, or written. A file read at positions is a ReadQueue, which keeps
+// a File of its own: no file is read both ways.
 class File {
   friend class ReadQueue;
 
@@ -126,9 +127,6 @@ class File {
   SystemError Unchanged() const;
   // Reads the next `wanted` bytes; `got` is smaller only at the end of the file, 0 beyond it.
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
-  // Reads up to `wanted` bytes from the position; `got` is smaller only at the end of the file,
-  // 0 at or beyond it. A negative position fails with kErrorNegativeSeek.
-  SystemError ReadAt(std::int64_t position, void* buffer, std::size_t wanted, std::size_t& got);
   // Writes the bytes at the current position; `written` tells how many went out, all of them
   // on success.
   SystemError Write(const void* bytes, std::size_t size, std::size_t& written);
@@ -136,6 +134,10 @@ class File {
   void Close();
 
  private:
+  // Reads up to `wanted` bytes from the position; `got` is smaller only at the end of the file,
+  // 0 at or beyond it. A negative position fails with kErrorNegativeSeek. For ReadQueue only.
+  SystemError ReadAt(std::int64_t position, void* buffer, std::size_t wanted, std::size_t& got);
+
   // Bytes that Read has taken from the system ahead of its caller, where the system keeps any.
   struct ReadAhead;
   // What the opened file was when it was opened, where the system keeps no share modes.
@@ -154,26 +156,31 @@ void RemoveFile(const char* name);
 
 // ---- Reads at positions, queued ahead of their use ----
 
-// Reads of `readSize` bytes at positions of one file, which the queue hands to the system
-// together where it takes several at once (io_uring on Linux). Elsewhere, and where the system
-// refuses the ring or the file is no regular file, each read is made, with File::ReadAt, when its
-// result is taken. Results come out in the order the reads went in. Its memory is fixed when it
-// is made.
+// A file read at positions, `readSize` bytes at a time. The reads are queued, and the queue hands
+// them to the system together where it takes several at once (io_uring on Linux). Elsewhere, and
+// where the system refuses the ring or the file is no regular file, each read is made when its
+// result is taken. Results come out in the order the reads went in. Its memory is fixed once the
+// file is open.
 class ReadQueue {
  public:
-  // The file must stay open, and be read by nothing else, while the queue is in use.
-  ReadQueue(File& file, std::size_t readSize);
+  explicit ReadQueue(std::size_t readSize);
   ReadQueue(const ReadQueue&) = delete;
   ReadQueue& operator=(const ReadQueue&) = delete;
   ~ReadQueue();
 
+  // The file, as File opens, checks and closes it.
+  SystemError OpenExisting(const char* name);
+  SystemError Unchanged() const;
+  void Close();
+
   // How many reads may wait in the queue; 1 where each read is made when it is taken.
   std::size_t Capacity() const;
   // Queues a read at the position; the queue must have room. A negative position is never handed
-  // over: its read fails with kErrorNegativeSeek, as File::ReadAt fails it.
+  // over: its read fails with kErrorNegativeSeek.
   void Add(std::int64_t position);
-  // The result of the oldest queued read, as File::ReadAt gives it, with its bytes copied into a
-  // buffer of readSize bytes; the read leaves the queue.
+  // The result of the oldest queued read, with its bytes copied into a buffer of readSize bytes:
+  // `got` is smaller than readSize only at the end of the file, 0 at or beyond it. The read
+  // leaves the queue.
   SystemError Take(void* buffer, std::size_t& got);
 
  private:

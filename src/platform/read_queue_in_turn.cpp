@@ -7,15 +7,22 @@
 namespace platform {
 
 struct ReadQueue::State {
-  File& file;
-  std::size_t readSize;
+  explicit State(std::size_t theReadSize) : readSize(theReadSize) {}
+
+  File file;
+  const std::size_t readSize;
   std::int64_t position = 0;
 };
 
-ReadQueue::ReadQueue(File& file, std::size_t readSize)
-    : state_(std::make_unique<State>(State{file, readSize})) {}
+ReadQueue::ReadQueue(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
 
 ReadQueue::~ReadQueue() = default;
+
+SystemError ReadQueue::OpenExisting(const char* name) { return state_->file.OpenExisting(name); }
+
+SystemError ReadQueue::Unchanged() const { return state_->file.Unchanged(); }
+
+void ReadQueue::Close() { state_->file.Close(); }
 
 std::size_t ReadQueue::Capacity() const { return 1; }
 

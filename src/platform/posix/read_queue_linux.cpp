@@ -38,17 +38,16 @@ struct Slot {
 }  // namespace
 
 struct ReadQueue::State {
-  State(File& theFile, std::size_t theReadSize, int theDescriptor)
-      : file(theFile), readSize(theReadSize), descriptor(theDescriptor) {}
+  explicit State(std::size_t theReadSize) : readSize(theReadSize) {}
 
   bool SetUpRing();
   void HandOver();
   void GiveUpRing(std::size_t fromQueued);
   char* Buffer(std::size_t index) { return buffers.data() + index * readSize; }
 
-  File& file;
+  File file;
   const std::size_t readSize;
-  const int descriptor;
+  int descriptor = -1;
   bool ringOpen = false;
   bool ringInUse = false;  // false once the kernel has refused a hand-over
   io_uring ring{};
@@ -131,13 +130,26 @@ void ReadQueue::State::GiveUpRing(std::size_t notTaken) {
   }
 }
 
-ReadQueue::ReadQueue(File& file, std::size_t readSize)
-    : state_(std::make_unique<State>(file, readSize, static_cast<int>(file.handle_))) {
-  state_->ringOpen = state_->ringInUse = state_->SetUpRing();
+ReadQueue::ReadQueue(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
+
+ReadQueue::~ReadQueue() { Close(); }
+
+SystemError ReadQueue::OpenExisting(const char* name) {
+  State& state = *state_;
+  const SystemError result = state.file.OpenExisting(name);
+  if (result != kSuccess) return result;
+  state.descriptor = static_cast<int>(state.file.handle_);
+  state.ringOpen = state.ringInUse = state.SetUpRing();
+  return kSuccess;
 }
 
-ReadQueue::~ReadQueue() {
-  if (state_->ringOpen) io_uring_queue_exit(&state_->ring);
+SystemError ReadQueue::Unchanged() const { return state_->file.Unchanged(); }
+
+void ReadQueue::Close() {
+  State& state = *state_;
+  if (state.ringOpen) io_uring_queue_exit(&state.ring);
+  state.ringOpen = state.ringInUse = false;
+  state.file.Close();
 }
 
 std::size_t ReadQueue::Capacity() const { return state_->ringOpen ? kRingReads : 1; }
