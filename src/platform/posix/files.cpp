@@ -33,27 +33,18 @@ namespace {
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
-timespec Modified(const struct stat& status) {
-#if defined(__APPLE__)
-  return status.st_mtimespec;
-#else
-  return status.st_mtim;
-#endif
-}
-
-timespec Changed(const struct stat& status) {
-#if defined(__APPLE__)
-  return status.st_ctimespec;
-#else
-  return status.st_ctim;
-#endif
-}
-
 bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+// The same file, with the same size and the same modification and change times (which macOS
+// names apart from the others).
 bool SameState(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         SameTime(Modified(a), Modified(b)) && SameTime(Changed(a), Changed(b));
+#if defined(__APPLE__)
+  const bool sameTimes = SameTime(a.st_mtimespec, b.st_mtimespec) &&
+                         SameTime(a.st_ctimespec, b.st_ctimespec);
+#else
+  const bool sameTimes = SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
+#endif
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && sameTimes;
 }
 
 // Only regular files are opened: the opening of a FIFO or a device could wait for a peer, and

@@ -2,10 +2,10 @@
 // system call for the lot, and their results are taken in the order they were queued. A read at
 // a negative position never goes to the ring, which would take -1 as "the current position".
 // Where the ring cannot be had (a kernel without io_uring or without its read operation, a
-// seccomp profile or sysctl that refuses it, too little locked memory, a file that is no regular
-// file), each read is one pread when its result is taken: the same bytes and the same errors.
+// seccomp profile or sysctl that refuses it, too little locked memory), each read is one pread
+// when its result is taken: the same bytes and the same errors. The file is always a regular
+// one: File opens no other.
 #include <liburing.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -58,8 +58,6 @@ struct ReadQueue::State {
 };
 
 bool ReadQueue::State::SetUpRing() {
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
   if (io_uring_queue_init(kRingReads, &ring, 0) != 0) return false;
   io_uring_probe* probe = io_uring_get_probe_ring(&ring);
   const bool reads = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_READ);
