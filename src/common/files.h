@@ -1,5 +1,4 @@
-// The presence test and the removal that several steps share, and the names of the files that
-// 7-Zip extracts.
+// The presence test that several steps share, and the names of the files that 7-Zip extracts.
 #pragma once
 
 #include "common/short_text.h"
@@ -11,6 +10,3 @@ inline constexpr const char* kStringsFileName = "#STRINGS";
 
 // A name counts as an existing file when it can be queried and is not a folder.
 inline bool FilePresent(const ShortText& name) { return platform::FilePresent(name.CString()); }
-
-// Deletes the file if the system lets it; a name that is not there is no error.
-inline void RemoveFile(const ShortText& name) { platform::RemoveFile(name.CString()); }

@@ -2,7 +2,7 @@
 
 #include "common/console_log.h"
 #include "common/exit_run.h"
-#include "common/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -13,10 +13,9 @@ constexpr std::int32_t kUsageStatus = -1;
 
 }  // namespace
 
-ShortText CheckArguments(const std::vector<std::string>& arguments) {
-  if (arguments.size() == 1) {
-    const ShortText chmArgument = ShortText::Cut(arguments.front());
-    if (FilePresent(chmArgument)) return chmArgument;
+const std::string& CheckArguments(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1 && platform::RegularFilePresent(arguments.front().c_str())) {
+    return arguments.front();
   }
   LogLine(kUsageLine);
   ExitRun(kUsageStatus);

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "common/short_text.h"
-
-// The CHM argument: the first 255 bytes of the one argument, which names an existing file.
-// Otherwise logs the usage line and ends the run with -1.
-ShortText CheckArguments(const std::vector<std::string>& arguments);
+// The CHM argument: the one argument, whole, which names an existing file (on POSIX a regular
+// one, which can be read to its end). Otherwise logs the usage line and ends the run with -1.
+const std::string& CheckArguments(const std::vector<std::string>& arguments);

@@ -30,7 +30,7 @@ int RunHlpmap(int argc, char** argv) {
                 {reinterpret_cast<const void*>(&RunHlpmap),
                  reinterpret_cast<const void*>(&ConvertContextMap)});
     const ShortText sevenZipDir = LocateSevenZip(platform::SystemRegistry());
-    const ShortText chmArgument = CheckArguments(arguments);
+    const std::string& chmArgument = CheckArguments(arguments);
     const std::string chmFullPath = RunExtraction(chmArgument, sevenZipDir);
     ConvertContextMap();
     LogLine(kExitLine);

@@ -115,15 +115,16 @@ class File {
   ~File();  // closes the handle, never flushes anything
 
   // Opens an existing file for reading and writing, letting others only read it. Where the system
-  // has no share modes (POSIX), only a regular file opens (else kErrorAccessDenied), and what it
-  // is and holds is noted for Unchanged.
+  // has no share modes (POSIX), only a regular file opens (else kErrorAccessDenied); a file that
+  // FindLeftFile noted must be the one opened, unchanged (else kErrorSharingViolation); and what
+  // it is and holds is kept for Unchanged.
   SystemError OpenExisting(const char* name);
   // Creates the file, or truncates it when it exists, for writing, letting others only read it.
   // Only a regular file is written (else kErrorAccessDenied): a FIFO of that name cannot block.
   SystemError CreateAlways(const char* name);
   // After OpenExisting: kSuccess while the name still leads to the same file, with the same size
-  // and times; kErrorSharingViolation once another process has replaced or written it, which
-  // the share mode rules out on Windows.
+  // and times as when it was found or opened; kErrorSharingViolation once another process has
+  // replaced or written it, which the share mode rules out on Windows.
   SystemError Unchanged() const;
   // Reads the next `wanted` bytes; `got` is smaller only at the end of the file, 0 beyond it.
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
@@ -151,8 +152,18 @@ class File {
 // True when the name exists and is not a folder; a failing query counts as absent.
 bool FilePresent(const char* name);
 
-// Deletes the file; failures are ignored.
-void RemoveFile(const char* name);
+// FilePresent for a file that a program is to read to its end. On POSIX only a regular file, or
+// a link to one, counts: a FIFO, a device or a socket could keep its reader waiting, or reading,
+// for ever. On Windows, FilePresent.
+bool RegularFilePresent(const char* name);
+
+// FilePresent for a file that another program has just left for this run to open. Where the
+// system has no share modes (POSIX), what the file is and holds is noted now: File::OpenExisting
+// of that name then opens only that file, unchanged, and File::Unchanged compares against it.
+bool FindLeftFile(const char* name);
+
+// Deletes the file: kSuccess, or why not (kErrorFileNotFound when it was not there).
+SystemError RemoveFile(const char* name);
 
 // ---- Reads at positions, queued ahead of their use ----
 
@@ -200,17 +211,20 @@ SystemError EnterWorkDir(const char* folder);
 
 // Holds the working directory for this run until the process ends, for it and for the programs
 // it starts: another hlpmap that asks for the same folder waits here until then. Where the file
-// system has no locks, nothing is held and the run goes on.
+// system has no locks, or (POSIX) the folder cannot be read, nothing is held and the run goes on.
 void LockWorkDir();
 
 // The name as the system resolves it from the working directory now, so that it still names the
-// same file after the working directory changes.
-std::string AbsoluteName(const std::string& name);
+// same file after the working directory changes; nothing when a relative name cannot be anchored
+// (the working directory can no longer be named).
+std::optional<std::string> AbsoluteName(const std::string& name);
 
-// The path by which the system reaches the file `name`: `fullPath`, the name's full path by the
-// text rules, unless that is another file (on POSIX, a folder link followed by ".."); then the
-// system's resolution of the name's folder, joined with its last segment.
-std::string SystemPathOf(const std::string& name, const std::string& fullPath);
+// Sets `path` to the path by which the system reaches the file `name`: `fullPath`, the name's
+// full path by the text rules, unless that is another file (on POSIX, a folder link followed by
+// ".."); then the system's resolution of the name's folder, joined with its last segment. Where
+// the system cannot resolve it, its error, and `path` is left alone: the text's file may be
+// another.
+SystemError SystemPathOf(const std::string& name, const std::string& fullPath, std::string& path);
 
 // ---- Registry, read only ----
 
@@ -251,8 +265,9 @@ struct ProcessInvocation {
 };
 
 // Starts the program, sharing the console, the environment and the working directory, and waits
-// for it to end without a time limit. Neither a failed start nor the exit code comes back: what
-// the program leaves behind tells whether it worked.
-void RunAndWait(const ProcessInvocation& invocation);
+// for it to end without a time limit. True only when it ended by itself with exit code 0; false
+// when it could not be started, failed, or was ended from outside. On Windows it runs in a job
+// that ends it when this process ends, so that it never outlives the run.
+bool RunAndWait(const ProcessInvocation& invocation);
 
 }  // namespace platform

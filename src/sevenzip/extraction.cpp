@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/exit_run.h"
 #include "common/files.h"
+#include "common/io_check.h"
 #include "sevenzip/full_path.h"
 #include "sevenzip/locator.h"
 
@@ -51,25 +52,58 @@ platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgra
            kStringsFileName}};
 }
 
-std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipDir) {
+namespace {
+
+// Only this run's extraction is converted: a pair that an earlier run left goes first, and one
+// that cannot go ends the run, every file kept.
+HLPMAP_ROUTINE void ClearEarlierPair() {
+  for (const char* name : {kIvbFileName, kStringsFileName}) {
+    const platform::SystemError removal = platform::RemoveFile(name);
+    if (removal != platform::kErrorFileNotFound) SetIoErrorFromSystem(removal);
+    CheckIo();
+  }
+}
+
+// The path of the help file as the system reaches it; a path the system cannot resolve ends the
+// run with its error, rather than have it convert the file that the text names.
+HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
+                                      const std::string& expandedPath) {
+  std::string path;
+  SetIoErrorFromSystem(platform::SystemPathOf(chmArgument, expandedPath, path));
+  CheckIo();
+  return path;
+}
+
+[[noreturn]] void EndExtractionFailed() {
+  LogLine(kNotFoundLine);
+  platform::RemoveFile(kIvbFileName);
+  platform::RemoveFile(kStringsFileName);
+  ExitRun(kExtractionFailedStatus);
+}
+
+}  // namespace
+
+std::string RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir) {
   LogLine(kParamFoundLine);
   LogLine(ShortText::Join({kWorkDirLine, platform::WorkDir()}));
   const std::string expandedPath = ExpandFullPath(chmArgument);
   LogLine(ShortText::Join({chmArgument, kExpandedArrow, expandedPath}));
   // The help file that the argument names as the system reaches it, which the text rules miss
   // where ".." follows a folder link.
-  const std::string chmFullPath =
-      platform::SystemPathOf(std::string(chmArgument.View()), expandedPath);
+  const std::string chmFullPath = SystemPath(chmArgument, expandedPath);
   LogLine(ShortText::Join({kGoToLine, chmFullPath, kGoToLineEnd}));
   // The 7-Zip that the locator found, from the folder it looked in: a relative "Path" must not
-  // lead to a program of that name in the help file's folder.
-  const std::string sevenZipProgram = platform::AbsoluteName(
+  // lead to a program of that name in the help file's folder, and runs nothing when that folder
+  // can no longer be named.
+  const std::optional<std::string> sevenZipProgram = platform::AbsoluteName(
       std::string(ShortText::Join({sevenZipDir, kSevenZipProgramName}).View()));
 
   const std::string folder = FolderPart(chmFullPath, platform::NativePathStyle());
   if (ChangeWorkDir(folder) != 0) {
     // Written whole, unlike every other joined line: a folder name cut short would mislead.
     LogLine(std::string(kCannotChangeLine) + folder);
+    // The start folder is no place for this help file's pair or map.
+    ExitRun(kExtractionFailedStatus);
   }
   // Runs in one folder take turns from here to their end, so that one run's 7-Zip cannot put
   // its pair, or take it away, under another run's feet.
@@ -80,17 +114,14 @@ std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZi
   LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
   LogLine(ShortText::Cut(ParameterText(chmFullPath)));
 
-  // Only this run's extraction is converted: a pair that an earlier run left goes first.
-  platform::RemoveFile(kIvbFileName);
-  platform::RemoveFile(kStringsFileName);
-  // The two files tell whether 7-Zip worked, whatever its exit code.
-  platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath));
-
-  if (platform::FilePresent(kIvbFileName) && platform::FilePresent(kStringsFileName)) {
+  ClearEarlierPair();
+  // A 7-Zip that failed, or was ended, may have left a pair cut short: only one that ended by
+  // itself with 0 extracted the whole pair.
+  const bool extracted =
+      sevenZipProgram && platform::RunAndWait(SevenZipInvocation(*sevenZipProgram, chmFullPath));
+  if (extracted && platform::FindLeftFile(kIvbFileName) &&
+      platform::FindLeftFile(kStringsFileName)) {
     return chmFullPath;
   }
-  LogLine(kNotFoundLine);
-  platform::RemoveFile(kIvbFileName);
-  platform::RemoveFile(kStringsFileName);
-  ExitRun(kExtractionFailedStatus);
+  EndExtractionFailed();
 }

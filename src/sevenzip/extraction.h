@@ -8,10 +8,13 @@
 
 // Expands the CHM argument to chmFullPath, enters its folder and holds it against other runs,
 // runs 7-Zip there to extract "#IVB" and "#STRINGS" (removing any earlier pair first), and
-// returns chmFullPath once both are present. Otherwise it logs so,
-// removes whichever of the two exists and ends the run with -2. The path, its folder and what
-// 7-Zip is given are whole however long they are; only the log lines are cut at 255 bytes.
-std::string RunExtraction(const ShortText& chmArgument, const ShortText& sevenZipDir);
+// returns chmFullPath once 7-Zip has ended by itself with 0 and both are present. Otherwise it
+// logs so, removes whichever of the two exists and ends the run with -2; a folder it cannot
+// enter ends the run with -2 right after its FAIL line, and an earlier pair it cannot remove, or
+// a path the system cannot resolve, with the system's error. The argument, the path, its folder
+// and what 7-Zip is given are whole however long they are; only the log lines are cut at 255
+// bytes.
+std::string RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir);
 
 // Makes the folder the working directory: 0, or non-zero when it could not be entered. An
 // empty folder changes nothing. Never raises.

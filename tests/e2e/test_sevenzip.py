@@ -130,11 +130,6 @@ class Extraction(ToolTest):
                                                full_path, "#IVB", "#STRINGS"])
         self.assertEqual(start, native_path(self.folder.path))
 
-    def test_a_failing_7zip_that_leaves_both_files_still_converts(self):
-        self.give_inputs(*INPUTS, exit_code=2)
-        status, output = self.folder.run("app.chm")
-        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
-
     def test_missing_files_end_the_run_with_minus_2_and_are_removed(self):
         for ivb, strings in [(INPUTS[0], None), (None, INPUTS[1]), (None, None)]:
             with self.subTest(ivb=ivb is not None, strings=strings is not None):

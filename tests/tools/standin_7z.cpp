@@ -4,7 +4,8 @@
 // finds for them: "<help file>.IVB.src" and "<help file>.STRINGS.src" beside the help file it
 // is given, or else IVB.src and STRINGS.src beside itself. A source that is a FIFO is extracted
 // as a FIFO. With pause.txt beside it, it waits that many milliseconds between the two files.
-// It exits with the number in exitcode.txt, or 0.
+// It exits with the number in exitcode.txt, or 0; a negative number -N ends it by the signal N
+// where there are signals.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+
+#include <csignal>
 #endif
 
 namespace fs = std::filesystem;
@@ -67,5 +70,8 @@ int main(int argc, char** argv) {
   }
   int exitCode = 0;
   std::ifstream(folder / "exitcode.txt") >> exitCode;
+#ifndef _WIN32
+  if (exitCode < 0) std::raise(-exitCode);
+#endif
   return exitCode;
 }

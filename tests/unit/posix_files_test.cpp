@@ -75,3 +75,54 @@ TEST(PosixFile, AnInputReplacedOrWrittenWhileOpenIsASharingViolation) {
     EXPECT_EQ(file.Unchanged(), test.expected) << test.what;
   }
 }
+
+// What another program left, changed before it is opened, is not what it left.
+TEST(PosixFile, AFileChangedBetweenItsFindingAndItsOpenIsASharingViolation) {
+  ScratchFolder folder("hlpmap-posix-files-");
+  const fs::path path = folder.Path() / "left";
+  const fs::path other = folder.Path() / "other";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    platform::SystemError expected;
+  };
+  const Case cases[] = {
+      {"left alone", [] {}, platform::kSuccess},
+      {"cut", [&] { fs::resize_file(path, 4); }, platform::kErrorSharingViolation},
+      {"replaced by a copy",
+       [&] {
+         Put(other, "pool of names");
+         fs::rename(other, path);
+       },
+       platform::kErrorSharingViolation},
+  };
+  for (const Case& test : cases) {
+    Put(path, "pool of names");
+    ASSERT_TRUE(platform::FindLeftFile(path.c_str())) << test.what;
+    test.change();
+    platform::File file;
+    EXPECT_EQ(file.OpenExisting(path.c_str()), test.expected) << test.what;
+    if (test.expected == platform::kSuccess) {
+      EXPECT_EQ(file.Unchanged(), platform::kSuccess) << test.what;
+    }
+  }
+}
+
+// Only a regular file, or a link to one, names a help file that 7-Zip can read to its end.
+TEST(PosixFile, OnlyARegularFileIsPresentAsOneToReadWhole) {
+  ScratchFolder folder("hlpmap-posix-files-");
+  const fs::path regular = folder.Path() / "regular";
+  Put(regular, "ITSF");
+  const fs::path linkToRegular = folder.Path() / "link";
+  fs::create_symlink(regular, linkToRegular);
+  const fs::path fifo = folder.Path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const fs::path linkToDevice = folder.Path() / "device";
+  fs::create_symlink("/dev/zero", linkToDevice);
+  EXPECT_TRUE(platform::RegularFilePresent(regular.c_str()));
+  EXPECT_TRUE(platform::RegularFilePresent(linkToRegular.c_str()));
+  for (const fs::path& path : {fifo, linkToDevice, folder.Path(), folder.Path() / "missing"}) {
+    EXPECT_FALSE(platform::RegularFilePresent(path.c_str())) << path;
+  }
+  EXPECT_TRUE(platform::FilePresent(fifo.c_str()));
+}

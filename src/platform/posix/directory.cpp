@@ -39,29 +39,32 @@ void LockWorkDir() {
   }
 }
 
-std::string AbsoluteName(const std::string& name) {
+std::optional<std::string> AbsoluteName(const std::string& name) {
+  if (name.starts_with('/')) return name;
   const std::string folder = WorkDir();
-  if (name.starts_with('/') || folder.empty()) return name;
+  if (folder.empty()) return std::nullopt;
   return folder + "/" + name;
 }
 
-std::string SystemPathOf(const std::string& name, const std::string& fullPath) {
+SystemError SystemPathOf(const std::string& name, const std::string& fullPath, std::string& path) {
   struct stat named {};
   struct stat expanded {};
-  if (stat(name.c_str(), &named) != 0) return fullPath;
+  if (stat(name.c_str(), &named) != 0) return SystemErrorFromErrno(errno);
   if (stat(fullPath.c_str(), &expanded) == 0 && expanded.st_dev == named.st_dev &&
       expanded.st_ino == named.st_ino) {
-    return fullPath;
+    path = fullPath;
+    return kSuccess;
   }
   // The text rules take ".." back over a folder link; the system takes it from the link's target.
   const std::size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder.c_str(), nullptr),
                                                         &std::free);
-  if (resolved == nullptr) return fullPath;
-  std::string path = resolved.get();
+  if (resolved == nullptr) return SystemErrorFromErrno(errno);
+  path = resolved.get();
   if (!path.ends_with('/')) path += '/';
-  return path + name.substr(slash == std::string::npos ? 0 : slash + 1);
+  path += name.substr(slash == std::string::npos ? 0 : slash + 1);
+  return kSuccess;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/posix/system_error.h"
@@ -21,9 +22,9 @@ struct File::ReadAhead {
   bool atEnd = false;
 };
 
-// What an input was when it was opened. POSIX has no share modes to keep writers out while the
-// tool reads, so it looks again before it deletes the inputs: another process that replaced,
-// cut or wrote the file changed one of these.
+// What an input was when it was found or opened. POSIX has no share modes to keep writers out
+// while the tool reads, so it looks again before it deletes the inputs: another process that
+// replaced, cut or wrote the file changed one of these.
 struct File::OpenedAs {
   std::string name;
   struct stat status;
@@ -32,6 +33,12 @@ struct File::OpenedAs {
 namespace {
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// The files that FindLeftFile found, by name, as they were then.
+std::map<std::string, struct stat>& LeftFiles() {
+  static std::map<std::string, struct stat> files;
+  return files;
+}
 
 bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -80,8 +87,15 @@ File::~File() { Close(); }
 SystemError File::OpenExisting(const char* name) {
   struct stat status {};
   SystemError result = Open(name, O_RDWR, handle_, status);
-  if (result == kSuccess) openedAs_ = std::make_unique<OpenedAs>(OpenedAs{name, status});
-  return result;
+  if (result != kSuccess) return result;
+  // A file changed between its finding and this open holds what its finder did not leave.
+  const auto left = LeftFiles().find(name);
+  if (left != LeftFiles().end() && !SameState(status, left->second)) {
+    Close();
+    return kErrorSharingViolation;
+  }
+  openedAs_ = std::make_unique<OpenedAs>(OpenedAs{name, status});
+  return kSuccess;
 }
 
 SystemError File::CreateAlways(const char* name) {
@@ -162,6 +176,20 @@ bool FilePresent(const char* name) {
   return stat(name, &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-void RemoveFile(const char* name) { unlink(name); }
+bool RegularFilePresent(const char* name) {
+  struct stat status {};
+  return stat(name, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool FindLeftFile(const char* name) {
+  struct stat status {};
+  if (stat(name, &status) != 0 || S_ISDIR(status.st_mode)) return false;
+  LeftFiles().insert_or_assign(name, status);
+  return true;
+}
+
+SystemError RemoveFile(const char* name) {
+  return unlink(name) == 0 ? kSuccess : SystemErrorFromErrno(errno);
+}
 
 }  // namespace platform

@@ -62,7 +62,7 @@ void LockWorkDir() {
   WaitForSingleObject(mutex, INFINITE);
 }
 
-std::string AbsoluteName(const std::string& name) {
+std::optional<std::string> AbsoluteName(const std::string& name) {
   std::string path(MAX_PATH, '\0');
   DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(),
                                   nullptr);
@@ -70,12 +70,15 @@ std::string AbsoluteName(const std::string& name) {
     path.resize(length);
     length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
   }
-  if (length == 0 || length >= path.size()) return name;
+  if (length == 0 || length >= path.size()) return std::nullopt;
   path.resize(length);
   return path;
 }
 
 // Windows takes ".." by the text of the path, as the full path rules do.
-std::string SystemPathOf(const std::string&, const std::string& fullPath) { return fullPath; }
+SystemError SystemPathOf(const std::string&, const std::string& fullPath, std::string& path) {
+  path = fullPath;
+  return kSuccess;
+}
 
 }  // namespace platform

@@ -74,6 +74,11 @@ bool FilePresent(const char* name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void RemoveFile(const char* name) { DeleteFileA(name); }
+bool RegularFilePresent(const char* name) { return FilePresent(name); }
+
+// The share modes of the opens keep the file from writers; nothing needs noting.
+bool FindLeftFile(const char* name) { return FilePresent(name); }
+
+SystemError RemoveFile(const char* name) { return DeleteFileA(name) ? kSuccess : GetLastError(); }
 
 }  // namespace platform

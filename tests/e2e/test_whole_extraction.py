@@ -1,0 +1,278 @@
+"""A status 0 only for a whole extraction of the named help file: a 7-Zip that fails, is cut short
+or is ended; arguments longer than 255 bytes; a folder the run cannot enter; an earlier pair it
+cannot remove; help files that are no files; a 7-Zip path that cannot be anchored; and, on
+Windows, a tool ended while its 7-Zip runs."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
+                     HEADER, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE, USAGE_LOG,
+                     WINDOWS, Folder, ToolTest, command, cut, extraction_log, lines, located,
+                     native_path, record, session, text_value)
+
+sys.path.insert(0, str(ROOT / "bench"))
+import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
+
+INPUTS = (HEADER + record(7, 1), b"\0AB\0")
+CONVERTED_MAP = b"#define AB\t7\r\n"
+ACCESS_DENIED = "EInOutError : Access denied"
+# Long enough for a run that is not held up; a run that waits on a FIFO or reads a device for
+# ever exceeds it by far.
+PROMPTLY = 20
+
+
+def extracts(chm, ivb, strings):
+    """What the stand-in 7z.exe extracts from this help file."""
+    Path(f"{chm}.IVB.src").write_bytes(ivb)
+    Path(f"{chm}.STRINGS.src").write_bytes(strings)
+
+
+def map_of(name):
+    return f"#define {name}\t7\r\n".encode()
+
+
+class WholeExtraction(ToolTest):
+    def test_a_run_ends_with_0_only_on_the_named_files_whole_map(self):
+        both, native, windows = (True, True), (True, False), (False, True)
+        cases = [
+            # what, the case, on which builds it exists: native, Windows
+            ("7-Zip cut short by a full disk", self.full_disk, both),
+            ("7-Zip ended by a signal", self.killed_7zip, native),
+            ("7-Zip exiting 2 with a whole pair", self.failing_7zip, both),
+            ("a 264-byte argument beside a decoy named by its first 255 bytes",
+             self.long_argument, both),
+            ("a help file behind an argument over 255 bytes", self.deep_help_file, native),
+            ("a folder that cannot be entered", self.folder_not_entered, both),
+            ("an earlier pair that cannot be removed", self.undeletable_pair, both),
+            ("a FIFO as the help file", lambda: self.no_file(self.fifo), native),
+            ("a link to /dev/zero as the help file", lambda: self.no_file(self.device_link),
+             native),
+            ("a relative Path and a start folder that is gone", self.start_folder_gone, native),
+            ("the tool ended while 7-Zip runs", self.tool_ended_under_7zip, windows),
+        ]
+        for what, case, (on_native, on_windows) in cases:
+            if on_windows if WINDOWS else on_native:
+                with self.subTest(what):
+                    self.fresh_folder()
+                    case()
+
+    def fresh_folder(self):
+        self.folder = Folder()
+        self.addCleanup(self.folder.remove)
+        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
+        self.seven_zip.deliver(None, None)
+
+    def assert_not_converted(self, status, output, names=("app.chm",)):
+        self.assertEqual((status, output), (EXTRACTION_FAILED, self.run_log() + NOT_FOUND))
+        self.assertEqual(self.folder.names(), sorted(names))
+
+    def real_7zip(self):
+        """The system's 7-Zip, registered as scripts/run registers it; its folder as the tool
+        holds it."""
+        folder = self.folder.path / "real 7-Zip"
+        folder.mkdir()
+        (folder / "7z.exe").symlink_to(SYSTEM_7Z)
+        self.registry.set(hklm=[text_value("Path", str(folder))])
+        return f"{folder}/"
+
+    def full_disk(self):
+        if WINDOWS:
+            # 7-Zip for Windows on a full disk: a pair cut short, and exit code 2.
+            self.seven_zip.deliver(HEADER + record(7, 1) * 100, b"\0A", exit_code=2)
+            self.assert_not_converted(*self.folder.run("app.chm"))
+            return
+        if os.geteuid() != 0 or not SYSTEM_7Z:
+            self.skipTest("a small disk of its own needs root, and the system's 7-Zip")
+        seven_zip_dir = self.real_7zip()
+        # Room for the help file and its "#IVB", not for its "#STRINGS" of some 1 MB.
+        disk = self.folder.path / "small disk"
+        disk.mkdir()
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", disk], check=True)
+        self.addCleanup(subprocess.run, ["umount", disk], check=False)
+        shutil.copy(big_help.make_big_help(), disk / "big.chm")
+
+        status, output = self.folder.run("big.chm", cwd=disk)
+
+        self.assertEqual(status, EXTRACTION_FAILED)
+        here = str(disk)
+        self.assertTrue(output.startswith(located(seven_zip_dir) + extraction_log(
+            "big.chm", here, f"{here}/big.chm", seven_zip_dir)), output)
+        self.assertTrue(output.endswith(NOT_FOUND), output)
+        self.assertEqual(sorted(os.listdir(disk)), ["big.chm"])
+
+    def killed_7zip(self):
+        self.seven_zip.deliver(*INPUTS, exit_code=-9)
+        self.assert_not_converted(*self.folder.run("app.chm"))
+
+    def failing_7zip(self):
+        self.seven_zip.deliver(*INPUTS, exit_code=2)
+        self.assert_not_converted(*self.folder.run("app.chm"))
+
+    def long_argument(self):
+        argument = "./" * 125 + "decoy-real.chm"
+        self.assertEqual((len(argument), argument[:255]), (264, "./" * 125 + "decoy"))
+        for name in ("decoy", "decoy-real.chm"):
+            self.folder.put(name, b"ITSF")
+            extracts(self.folder.path / name, INPUTS[0], b"\0" + name.encode() + b"\0")
+        start = native_path(self.folder.path)
+
+        status, output = self.folder.run(argument)
+
+        self.assertEqual(output, self.located() + extraction_log(
+            argument, start, start + SEPARATOR + "decoy-real.chm", self.seven_zip.dir) + CONVERTED)
+        self.assertEqual(status, 0)
+        self.assertEqual(self.folder.get("MAP.H"), map_of("decoy-real.chm"))
+
+    def deep_help_file(self):
+        argument = SEPARATOR.join(["d" * 100, "e" * 100, "f" * 60, "app.chm"])
+        self.assertGreater(len(argument), 255)
+        deep = self.folder.path / argument
+        deep.parent.mkdir(parents=True)
+        deep.write_bytes(b"ITSF")
+        self.seven_zip.deliver(*INPUTS)
+        start = native_path(self.folder.path)
+
+        status, output = self.folder.run(argument)
+
+        self.assertEqual(output, self.located() + extraction_log(
+            argument, start, start + SEPARATOR + argument, self.seven_zip.dir) + CONVERTED)
+        self.assertEqual(status, 0)
+        self.assertEqual((deep.parent / "MAP.H").read_bytes(), CONVERTED_MAP)
+
+    def folder_not_entered(self):
+        """A help file in a folder that the system lists but lets nobody enter: natively a system
+        that refuses every change of folder; on Windows a folder deeper than MAX_PATH."""
+        for name, data in (("#IVB", b"IVB of an earlier run"), ("#STRINGS", b"its names"),
+                           ("MAP.H", b"its map")):
+            self.folder.put(name, data)
+        files = {name: self.folder.get(name) for name in self.folder.names()}
+        self.seven_zip.deliver(*INPUTS)
+        if WINDOWS:
+            argument = SEPARATOR.join(["d" * 100, "e" * 100, "f" * 60, "app.chm"])
+            (self.folder.path / argument).parent.mkdir(parents=True)
+            (self.folder.path / argument).write_bytes(b"ITSF")
+            files = {name: self.folder.get(name) for name in files}
+            tool = [TOOL]
+        else:
+            argument = "app.chm"
+            tool = [TOOLS / "no_chdir", TOOL]
+        start = native_path(self.folder.path)
+        full_path = start + SEPARATOR + argument
+        folder = full_path.rsplit(SEPARATOR, 1)[0]
+
+        result = subprocess.run(command(tool[0], tool[1:] + [argument]), cwd=self.folder.path,
+                                env=session().env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=60, check=False)
+
+        self.assertEqual(result.stdout, self.located() + lines(
+            "param1 found...",
+            cut(f"Current work directory is {start}"),
+            cut(f"{argument} -> {full_path}"),
+            cut(f"i go to {full_path} now..."),
+            f"FAIL: Cannot change work directory to {folder}"))
+        self.assertEqual(result.returncode, EXTRACTION_FAILED)
+        self.assertEqual({name: self.folder.get(name) for name in files}, files)
+        self.assertFalse((self.seven_zip.folder / "record.txt").exists())
+
+    def undeletable_pair(self):
+        self.folder.put("#IVB", HEADER + record(9, 1))
+        self.folder.put("#STRINGS", b"\0OLD\0")
+        self.seven_zip.deliver(*INPUTS)
+        ivb = self.folder.path / "#IVB"
+        if os.geteuid() == 0:
+            # Root may remove anything but an immutable file, natively and under Wine.
+            subprocess.run(["chattr", "+i", ivb], check=True)
+            self.addCleanup(subprocess.run, ["chattr", "-i", ivb], check=False)
+        elif WINDOWS:
+            ivb.chmod(0o444)  # the read-only attribute
+        else:
+            self.folder.path.chmod(0o555)
+
+        status, output = self.folder.run("app.chm")
+
+        self.assertEqual(status, FATAL)
+        self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
+        self.assertEqual(self.folder.names(), ["#IVB", "#STRINGS", "app.chm"])
+        self.assertEqual((self.folder.get("#IVB"), self.folder.get("#STRINGS")),
+                         (HEADER + record(9, 1), b"\0OLD\0"))
+        self.assertFalse((self.seven_zip.folder / "record.txt").exists())
+
+    def fifo(self):
+        os.mkfifo(self.folder.path / "help.chm")
+
+    def device_link(self):
+        (self.folder.path / "help.chm").symlink_to("/dev/zero")
+
+    def no_file(self, make):
+        """A help file that could hold 7-Zip, and with it the folder, for ever: the usage ending
+        at once, and the next run in the folder is not held."""
+        make()
+        seven_zip_dir = self.real_7zip()
+        result = subprocess.run(command(TOOL, ["help.chm"]), cwd=self.folder.path,
+                                env=session().env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=PROMPTLY, check=False)
+        self.assertEqual((result.returncode, result.stdout),
+                         (USAGE, located(seven_zip_dir) + USAGE_LOG))
+        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
+        self.seven_zip.deliver(*INPUTS)
+        result = subprocess.run(command(TOOL, ["app.chm"]), cwd=self.folder.path,
+                                env=session().env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=PROMPTLY, check=False)
+        self.assertEqual((result.returncode, result.stdout), (0, self.run_log() + CONVERTED))
+
+    def start_folder_gone(self):
+        """A relative 7-Zip "Path" is taken from the start folder; when that is gone, nothing of
+        that name elsewhere, such as in the help file's folder, may run."""
+        help_folder = self.folder.path / "help"
+        planted = help_folder / "tools"
+        planted.mkdir(parents=True)
+        shutil.copy(TOOLS / f"standin_7z{EXE}", planted / "7z.exe")
+        chm = help_folder / "app.chm"
+        chm.write_bytes(b"ITSF")
+        extracts(chm, *INPUTS)
+        gone = self.folder.path / "gone"
+        gone.mkdir()
+        (gone / "tools").mkdir()
+        self.registry.set(hklm=[text_value("Path", "tools")])
+
+        def remove_start_folder():
+            os.rmdir(gone / "tools")
+            os.rmdir(gone)
+
+        result = subprocess.run([str(TOOL), str(chm)], cwd=gone, env=session().env,
+                                preexec_fn=remove_start_folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=60, check=False)
+
+        self.assertEqual(result.stdout, lines(FIND_LM, FOUND_LM, FIND_CU) + extraction_log(
+            str(chm), "", str(chm), "tools/") + NOT_FOUND)
+        self.assertEqual(result.returncode, EXTRACTION_FAILED)
+        self.assertFalse((planted / "record.txt").exists())
+        self.assertEqual(sorted(os.listdir(help_folder)), ["app.chm", "app.chm.IVB.src",
+                                                            "app.chm.STRINGS.src", "tools"])
+
+    def tool_ended_under_7zip(self):
+        """The tool is ended (a build cancelled) after 7-Zip has extracted "#IVB" and while it
+        waits before "#STRINGS": 7-Zip ends with it and never writes "#STRINGS"."""
+        self.seven_zip.deliver(*INPUTS, pause_ms=3000)
+        run = subprocess.Popen(command(TOOL, ["app.chm"]), cwd=self.folder.path,
+                               env=session().env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while not self.folder.exists("#IVB"):
+            self.assertLess(time.monotonic(), deadline, "7-Zip did not start")
+            time.sleep(0.01)
+        run.kill()
+        run.wait(timeout=60)
+        # A 7-Zip still running writes "#STRINGS" 3 seconds after "#IVB".
+        time.sleep(6)
+        self.assertEqual(self.folder.names(), ["#IVB", "app.chm"])
+
+
+if __name__ == "__main__":
+    unittest.main()
