@@ -33,6 +33,18 @@ def extracts(chm, ivb, strings):
     Path(f"{chm}.STRINGS.src").write_bytes(strings)
 
 
+def running(program_folder):
+    """Whether a program from this folder runs: Wine shows a Windows program's command line, with
+    its Windows path first, as the process's own."""
+    for process in Path("/proc").iterdir():
+        try:
+            if (process / "cmdline").read_bytes().startswith(program_folder.encode()):
+                return True
+        except OSError:  # not a process, or one that ended meanwhile
+            continue
+    return False
+
+
 def map_of(name):
     return f"#define {name}\t7\r\n".encode()
 
@@ -45,7 +57,7 @@ class WholeExtraction(ToolTest):
             ("7-Zip cut short by a full disk", self.full_disk, both),
             ("7-Zip ended by a signal", self.killed_7zip, native),
             ("7-Zip exiting 2 with a whole pair", self.failing_7zip, both),
-            ("a 264-byte argument beside a decoy named by its first 255 bytes",
+            ("a 259-byte argument beside a decoy named by its first 255 bytes",
              self.long_argument, both),
             ("a help file behind an argument over 255 bytes", self.deep_help_file, native),
             ("a folder that cannot be entered", self.folder_not_entered, both),
@@ -115,9 +127,10 @@ class WholeExtraction(ToolTest):
         self.assert_not_converted(*self.folder.run("app.chm"))
 
     def long_argument(self):
-        argument = "./" * 125 + "decoy-real.chm"
-        self.assertEqual((len(argument), argument[:255]), (264, "./" * 125 + "decoy"))
-        for name in ("decoy", "decoy-real.chm"):
+        # Short of MAX_PATH, which Windows' calls take at most.
+        argument = "./" * 125 + "decoy.chm"
+        self.assertEqual((len(argument), argument[:255]), (259, "./" * 125 + "decoy"))
+        for name in ("decoy", "decoy.chm"):
             self.folder.put(name, b"ITSF")
             extracts(self.folder.path / name, INPUTS[0], b"\0" + name.encode() + b"\0")
         start = native_path(self.folder.path)
@@ -125,16 +138,17 @@ class WholeExtraction(ToolTest):
         status, output = self.folder.run(argument)
 
         self.assertEqual(output, self.located() + extraction_log(
-            argument, start, start + SEPARATOR + "decoy-real.chm", self.seven_zip.dir) + CONVERTED)
+            argument, start, start + SEPARATOR + "decoy.chm", self.seven_zip.dir) + CONVERTED)
         self.assertEqual(status, 0)
-        self.assertEqual(self.folder.get("MAP.H"), map_of("decoy-real.chm"))
+        self.assertEqual(self.folder.get("MAP.H"), map_of("decoy.chm"))
 
     def deep_help_file(self):
-        argument = SEPARATOR.join(["d" * 100, "e" * 100, "f" * 60, "app.chm"])
-        self.assertGreater(len(argument), 255)
-        deep = self.folder.path / argument
+        folders = ["d" * 100, "e" * 100, "f" * 60]
+        deep = self.folder.path.joinpath(*folders, "app.chm")
         deep.parent.mkdir(parents=True)
         deep.write_bytes(b"ITSF")
+        argument = SEPARATOR.join(folders + ["app.chm"])
+        self.assertGreater(len(argument), 255)
         self.seven_zip.deliver(*INPUTS)
         start = native_path(self.folder.path)
 
@@ -147,17 +161,17 @@ class WholeExtraction(ToolTest):
 
     def folder_not_entered(self):
         """A help file in a folder that the system lists but lets nobody enter: natively a system
-        that refuses every change of folder; on Windows a folder deeper than MAX_PATH."""
+        that refuses every change of folder; on Windows a folder named CON, which Windows takes
+        for the console."""
         for name, data in (("#IVB", b"IVB of an earlier run"), ("#STRINGS", b"its names"),
                            ("MAP.H", b"its map")):
             self.folder.put(name, data)
         files = {name: self.folder.get(name) for name in self.folder.names()}
         self.seven_zip.deliver(*INPUTS)
         if WINDOWS:
-            argument = SEPARATOR.join(["d" * 100, "e" * 100, "f" * 60, "app.chm"])
-            (self.folder.path / argument).parent.mkdir(parents=True)
-            (self.folder.path / argument).write_bytes(b"ITSF")
-            files = {name: self.folder.get(name) for name in files}
+            (self.folder.path / "con").mkdir()
+            (self.folder.path / "con" / "app.chm").write_bytes(b"ITSF")
+            argument = f"con{SEPARATOR}app.chm"
             tool = [TOOL]
         else:
             argument = "app.chm"
@@ -185,12 +199,12 @@ class WholeExtraction(ToolTest):
         self.folder.put("#STRINGS", b"\0OLD\0")
         self.seven_zip.deliver(*INPUTS)
         ivb = self.folder.path / "#IVB"
-        if os.geteuid() == 0:
-            # Root may remove anything but an immutable file, natively and under Wine.
+        if WINDOWS:
+            ivb.chmod(0o444)  # the read-only attribute, which keeps even root from deleting it
+        elif os.geteuid() == 0:
+            # Root may remove anything but an immutable file.
             subprocess.run(["chattr", "+i", ivb], check=True)
             self.addCleanup(subprocess.run, ["chattr", "-i", ivb], check=False)
-        elif WINDOWS:
-            ivb.chmod(0o444)  # the read-only attribute
         else:
             self.folder.path.chmod(0o555)
 
@@ -257,9 +271,9 @@ class WholeExtraction(ToolTest):
                                                             "app.chm.STRINGS.src", "tools"])
 
     def tool_ended_under_7zip(self):
-        """The tool is ended (a build cancelled) after 7-Zip has extracted "#IVB" and while it
-        waits before "#STRINGS": 7-Zip ends with it and never writes "#STRINGS"."""
-        self.seven_zip.deliver(*INPUTS, pause_ms=3000)
+        """The tool is ended (a build cancelled) after 7-Zip has extracted "#IVB", while it waits
+        before "#STRINGS": 7-Zip ends with it, long before it would have gone on."""
+        self.seven_zip.deliver(*INPUTS, pause_ms=60_000)
         run = subprocess.Popen(command(TOOL, ["app.chm"]), cwd=self.folder.path,
                                env=session().env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
@@ -267,10 +281,13 @@ class WholeExtraction(ToolTest):
         while not self.folder.exists("#IVB"):
             self.assertLess(time.monotonic(), deadline, "7-Zip did not start")
             time.sleep(0.01)
+        self.assertTrue(running(self.seven_zip.dir))
         run.kill()
         run.wait(timeout=60)
-        # A 7-Zip still running writes "#STRINGS" 3 seconds after "#IVB".
-        time.sleep(6)
+        deadline = time.monotonic() + 30
+        while running(self.seven_zip.dir):
+            self.assertLess(time.monotonic(), deadline, "7-Zip outlived the tool")
+            time.sleep(0.05)
         self.assertEqual(self.folder.names(), ["#IVB", "app.chm"])
 
 
