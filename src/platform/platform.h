@@ -169,8 +169,8 @@ SystemError RemoveFile(const char* name);
 
 // A file read at positions, `readSize` bytes at a time. The reads are queued, and the queue hands
 // them to the system together where it takes several at once (io_uring on Linux). Elsewhere, and
-// where the system refuses the ring, each read is made when its result is taken. Results come out in the order the reads went in. Its memory is fixed once the
-// file is open.
+// where the system refuses the ring, each read is made when its result is taken. Results come out
+// in the order the reads went in. Its memory is fixed once the file is open.
 class ReadQueue {
  public:
   explicit ReadQueue(std::size_t readSize);

@@ -1,9 +1,8 @@
 // What the POSIX files do in place of Windows' share modes: only regular files open, and an
 // input that another process replaces or writes while it is open is noticed.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>

@@ -59,7 +59,7 @@ SystemError SystemPathOf(const std::string& name, const std::string& fullPath, s
   const std::size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder.c_str(), nullptr),
-                                                        &std::free);
+                                                       &std::free);
   if (resolved == nullptr) return SystemErrorFromErrno(errno);
   path = resolved.get();
   if (!path.ends_with('/')) path += '/';

@@ -46,8 +46,8 @@ bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec
 // names apart from the others).
 bool SameState(const struct stat& a, const struct stat& b) {
 #if defined(__APPLE__)
-  const bool sameTimes = SameTime(a.st_mtimespec, b.st_mtimespec) &&
-                         SameTime(a.st_ctimespec, b.st_ctimespec);
+  const bool sameTimes =
+      SameTime(a.st_mtimespec, b.st_mtimespec) && SameTime(a.st_ctimespec, b.st_ctimespec);
 #else
   const bool sameTimes = SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
 #endif

@@ -64,8 +64,8 @@ void LockWorkDir() {
 
 std::optional<std::string> AbsoluteName(const std::string& name) {
   std::string path(MAX_PATH, '\0');
-  DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(),
-                                  nullptr);
+  DWORD length =
+      GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
   if (length >= path.size()) {
     path.resize(length);
     length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
