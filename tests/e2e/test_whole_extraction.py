@@ -5,6 +5,7 @@ Windows, a tool ended while its 7-Zip runs."""
 
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import time
@@ -45,6 +46,17 @@ def running(program_folder):
     return False
 
 
+def files_in(folder):
+    """The names in a folder, open as this descriptor, with the bytes of those that are files."""
+    contents = {}
+    for name in os.listdir(folder):
+        contents[name] = None
+        if stat.S_ISREG(os.stat(name, dir_fd=folder, follow_symlinks=False).st_mode):
+            with open(os.open(name, os.O_RDONLY, dir_fd=folder), "rb") as file:
+                contents[name] = file.read()
+    return contents
+
+
 def map_of(name):
     return f"#define {name}\t7\r\n".encode()
 
@@ -64,6 +76,8 @@ class WholeExtraction(ToolTest):
             ("an earlier pair that cannot be removed", self.undeletable_pair, both),
             ("a FIFO as the help file", lambda: self.no_file(self.fifo), native),
             ("a link to /dev/zero as the help file", lambda: self.no_file(self.device_link),
+             native),
+            ("a help file whose folder the system cannot resolve", self.unresolved_folder,
              native),
             ("a relative Path and a start folder that is gone", self.start_folder_gone, native),
             ("the tool ended while 7-Zip runs", self.tool_ended_under_7zip, windows),
@@ -159,39 +173,61 @@ class WholeExtraction(ToolTest):
         self.assertEqual(status, 0)
         self.assertEqual((deep.parent / "MAP.H").read_bytes(), CONVERTED_MAP)
 
+    def deep_folder(self):
+        """A folder deeper than the system's path limit below the test's folder, with a help file
+        and an earlier pair: names relative to it reach them, its full path does not. Returns it
+        open, for run_from, and its full path."""
+        deep = os.open(self.folder.path, os.O_RDONLY)
+        for _ in range(20):  # 20 folders of 250 bytes
+            os.mkdir("d" * 250, dir_fd=deep)
+            inner = os.open("d" * 250, os.O_RDONLY, dir_fd=deep)
+            os.close(deep)
+            deep = inner
+        self.addCleanup(os.close, deep)
+        # Removed first: the folder's own removal cannot name what lies this deep.
+        self.addCleanup(shutil.rmtree, self.folder.path / ("d" * 250))
+        for name, data in (("app.chm", b"ITSF"), ("#IVB", INPUTS[0]), ("#STRINGS", INPUTS[1])):
+            with open(os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=deep), "wb") as file:
+                file.write(data)
+        return deep, native_path(self.folder.path) + "/" + "/".join(["d" * 250] * 20)
+
+    def run_from(self, folder, argument):
+        """Runs the tool with the argument, started in the folder open as this descriptor."""
+        return subprocess.run(command(TOOL, [argument]), cwd=self.folder.path,
+                              env=session().env, preexec_fn=lambda: os.fchdir(folder),
+                              pass_fds=[folder], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60, check=False)
+
     def folder_not_entered(self):
-        """A help file in a folder that the system lists but lets nobody enter: natively a system
-        that refuses every change of folder; on Windows a folder named CON, which Windows takes
-        for the console."""
-        for name, data in (("#IVB", b"IVB of an earlier run"), ("#STRINGS", b"its names"),
-                           ("MAP.H", b"its map")):
-            self.folder.put(name, data)
-        files = {name: self.folder.get(name) for name in self.folder.names()}
+        """A help file in a folder that the system reaches by a relative name but cannot enter by
+        its full path: natively one deeper than the path limit, which the run starts in; on
+        Windows a folder named CON, which Windows takes for the console. Nothing is touched in
+        the start folder, which holds an earlier pair."""
         self.seven_zip.deliver(*INPUTS)
         if WINDOWS:
+            for name, data in (("#IVB", INPUTS[0]), ("#STRINGS", INPUTS[1])):
+                self.folder.put(name, data)
             (self.folder.path / "con").mkdir()
             (self.folder.path / "con" / "app.chm").write_bytes(b"ITSF")
-            argument = f"con{SEPARATOR}app.chm"
-            tool = [TOOL]
+            start_folder = os.open(self.folder.path, os.O_RDONLY)
+            self.addCleanup(os.close, start_folder)
+            start, argument = native_path(self.folder.path), f"con{SEPARATOR}app.chm"
         else:
+            start_folder, start = self.deep_folder()
             argument = "app.chm"
-            tool = [TOOLS / "no_chdir", TOOL]
-        start = native_path(self.folder.path)
+        files = files_in(start_folder)
+
+        result = self.run_from(start_folder, argument)
+
         full_path = start + SEPARATOR + argument
-        folder = full_path.rsplit(SEPARATOR, 1)[0]
-
-        result = subprocess.run(command(tool[0], tool[1:] + [argument]), cwd=self.folder.path,
-                                env=session().env, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=60, check=False)
-
         self.assertEqual(result.stdout, self.located() + lines(
             "param1 found...",
             cut(f"Current work directory is {start}"),
             cut(f"{argument} -> {full_path}"),
             cut(f"i go to {full_path} now..."),
-            f"FAIL: Cannot change work directory to {folder}"))
+            f"FAIL: Cannot change work directory to {full_path.rsplit(SEPARATOR, 1)[0]}"))
         self.assertEqual(result.returncode, EXTRACTION_FAILED)
-        self.assertEqual({name: self.folder.get(name) for name in files}, files)
+        self.assertEqual(files_in(start_folder), files)
         self.assertFalse((self.seven_zip.folder / "record.txt").exists())
 
     def undeletable_pair(self):
@@ -239,6 +275,27 @@ class WholeExtraction(ToolTest):
                                 env=session().env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, timeout=PROMPTLY, check=False)
         self.assertEqual((result.returncode, result.stdout), (0, self.run_log() + CONVERTED))
+
+    def unresolved_folder(self):
+        """A help file reached through a folder link and "..", deeper than the system's path
+        limit: the system cannot resolve its folder, and the run ends before it touches
+        anything, never taking the file that the text names."""
+        deep, start = self.deep_folder()
+        os.mkdir("sub", dir_fd=deep)
+        os.symlink("sub", "link", dir_fd=deep)
+        self.seven_zip.deliver(*INPUTS)
+
+        result = self.run_from(deep, "link/../app.chm")
+
+        self.assertEqual(result.returncode, FATAL)
+        # ENAMETOOLONG, which has no Windows name.
+        self.assert_fatal(result.stdout, "Exception : Unknown Run-Time error : 10036", callers=2,
+                          before=self.located() + lines(
+                              "param1 found...", cut(f"Current work directory is {start}"),
+                              cut(f"link/../app.chm -> {start}/app.chm")))
+        self.assertEqual(files_in(deep), {"#IVB": INPUTS[0], "#STRINGS": INPUTS[1],
+                                          "app.chm": b"ITSF", "link": None, "sub": None})
+        self.assertFalse((self.seven_zip.folder / "record.txt").exists())
 
     def start_folder_gone(self):
         """A relative 7-Zip "Path" is taken from the start folder; when that is gone, nothing of

@@ -4,14 +4,16 @@
 // io_uring_enter refused instead, so that a ring can be made but takes nothing. The filter passes
 // to every process the program starts, so a test runner started through it runs every tool so.
 //   no_io_uring [--enter] PROGRAM [ARGUMENT...]
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-
-#include "refuse_call.h"
 
 int main(int argc, char** argv) {
   const bool atEnter = argc > 1 && std::strcmp(argv[1], "--enter") == 0;
@@ -21,8 +23,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const unsigned refused = atEnter ? __NR_io_uring_enter : __NR_io_uring_setup;
-  // The io_uring calls have the same numbers in every system-call table of the kernel.
-  if (!RefuseCall(refused, ENOSYS)) {
+  // The io_uring calls have the same numbers in every system-call table of the kernel, so the
+  // architecture need not be looked at.
+  sock_filter instructions[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refused, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{sizeof instructions / sizeof instructions[0], instructions};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
     std::fprintf(stderr, "no_io_uring: no seccomp filter: %s\n", std::strerror(errno));
     return 2;
   }
