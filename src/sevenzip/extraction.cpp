@@ -74,13 +74,6 @@ HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
   return path;
 }
 
-[[noreturn]] void EndExtractionFailed() {
-  LogLine(kNotFoundLine);
-  platform::RemoveFile(kIvbFileName);
-  platform::RemoveFile(kStringsFileName);
-  ExitRun(kExtractionFailedStatus);
-}
-
 }  // namespace
 
 std::string RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir) {
@@ -123,5 +116,8 @@ std::string RunExtraction(const std::string& chmArgument, const ShortText& seven
       platform::FindLeftFile(kStringsFileName)) {
     return chmFullPath;
   }
-  EndExtractionFailed();
+  LogLine(kNotFoundLine);
+  platform::RemoveFile(kIvbFileName);
+  platform::RemoveFile(kStringsFileName);
+  ExitRun(kExtractionFailedStatus);
 }
