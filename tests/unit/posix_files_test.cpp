@@ -39,71 +39,51 @@ TEST(PosixFile, OnlyRegularFilesOpen) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-TEST(PosixFile, AnInputReplacedOrWrittenWhileOpenIsASharingViolation) {
+// Another process that replaces or writes an input, while it is open or between 7-Zip's end and
+// its open, changed what 7-Zip left.
+TEST(PosixFile, AnInputReplacedOrWrittenAfterItWasFoundIsASharingViolation) {
   ScratchFolder folder("hlpmap-posix-files-");
   const fs::path path = folder.Path() / "#STRINGS";
   const fs::path other = folder.Path() / "other";
   struct Case {
     const char* what;
     std::function<void()> change;
-    platform::SystemError expected;
+    platform::SystemError whileOpen;
+    platform::SystemError beforeOpen;
   };
   const Case cases[] = {
-      {"left alone", [] {}, platform::kSuccess},
-      {"read", [&] { std::ifstream(path).get(); }, platform::kSuccess},
-      {"emptied", [&] { fs::resize_file(path, 0); }, platform::kErrorSharingViolation},
-      {"grown", [&] { std::ofstream(path, std::ios::app) << "more"; },
+      {"left alone", [] {}, platform::kSuccess, platform::kSuccess},
+      {"read", [&] { std::ifstream(path).get(); }, platform::kSuccess, platform::kSuccess},
+      {"emptied", [&] { fs::resize_file(path, 0); }, platform::kErrorSharingViolation,
        platform::kErrorSharingViolation},
+      {"grown", [&] { std::ofstream(path, std::ios::app) << "more"; },
+       platform::kErrorSharingViolation, platform::kErrorSharingViolation},
       {"written in place, same size",
        [&] { std::ofstream(path, std::ios::in | std::ios::out) << "X"; },
-       platform::kErrorSharingViolation},
+       platform::kErrorSharingViolation, platform::kErrorSharingViolation},
       {"replaced by a copy",
        [&] {
          Put(other, "pool of names");
          fs::rename(other, path);
        },
-       platform::kErrorSharingViolation},
-      {"removed", [&] { fs::remove(path); }, platform::kErrorSharingViolation},
-  };
-  for (const Case& test : cases) {
-    Put(path, "pool of names");
-    platform::File file;
-    ASSERT_EQ(file.OpenExisting(path.c_str()), platform::kSuccess) << test.what;
-    EXPECT_EQ(file.Unchanged(), platform::kSuccess) << test.what;
-    test.change();
-    EXPECT_EQ(file.Unchanged(), test.expected) << test.what;
-  }
-}
-
-// What another program left, changed before it is opened, is not what it left.
-TEST(PosixFile, AFileChangedBetweenItsFindingAndItsOpenIsASharingViolation) {
-  ScratchFolder folder("hlpmap-posix-files-");
-  const fs::path path = folder.Path() / "left";
-  const fs::path other = folder.Path() / "other";
-  struct Case {
-    const char* what;
-    std::function<void()> change;
-    platform::SystemError expected;
-  };
-  const Case cases[] = {
-      {"left alone", [] {}, platform::kSuccess},
-      {"cut", [&] { fs::resize_file(path, 4); }, platform::kErrorSharingViolation},
-      {"replaced by a copy",
-       [&] {
-         Put(other, "pool of names");
-         fs::rename(other, path);
-       },
-       platform::kErrorSharingViolation},
+       platform::kErrorSharingViolation, platform::kErrorSharingViolation},
+      {"removed", [&] { fs::remove(path); }, platform::kErrorSharingViolation,
+       platform::kErrorFileNotFound},
   };
   for (const Case& test : cases) {
     Put(path, "pool of names");
     ASSERT_TRUE(platform::FindLeftFile(path.c_str())) << test.what;
-    test.change();
     platform::File file;
-    EXPECT_EQ(file.OpenExisting(path.c_str()), test.expected) << test.what;
-    if (test.expected == platform::kSuccess) {
-      EXPECT_EQ(file.Unchanged(), platform::kSuccess) << test.what;
-    }
+    ASSERT_EQ(file.OpenExisting(path.c_str()), platform::kSuccess) << test.what;
+    EXPECT_EQ(file.Unchanged(), platform::kSuccess) << test.what;
+    test.change();
+    EXPECT_EQ(file.Unchanged(), test.whileOpen) << test.what;
+
+    Put(path, "pool of names");
+    ASSERT_TRUE(platform::FindLeftFile(path.c_str())) << test.what;
+    test.change();
+    platform::File opened;
+    EXPECT_EQ(opened.OpenExisting(path.c_str()), test.beforeOpen) << test.what;
   }
 }
 
