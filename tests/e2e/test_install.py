@@ -21,10 +21,10 @@ DOCS = ["share/doc/hlpmap/README.md", "share/doc/hlpmap/changelog.gz",
         "share/doc/hlpmap/copyright"]
 
 
-def make_package(generator, into):
-    """Runs CPack on the build tree; returns the one package it made."""
-    made = subprocess.run(["cpack", "-G", generator, "--config", BUILD / "CPackConfig.cmake",
-                           "-B", into], capture_output=True, check=False)
+def make_package(into):
+    """Runs CPack on the build tree, as the README does; returns the one package it made."""
+    made = subprocess.run(["cpack", "--config", BUILD / "CPackConfig.cmake", "-B", into],
+                          capture_output=True, check=False)
     assert made.returncode == 0, made.stdout + made.stderr
     made = [p for p in Path(into).iterdir() if p.suffix in (".deb", ".zip")]
     assert len(made) == 1, made
@@ -77,7 +77,7 @@ class Installing(unittest.TestCase):
 
     @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z, chmcmd")
     def test_the_deb_registers_7zip_for_everyone(self):
-        deb = make_package("DEB", self.root / "package")
+        deb = make_package(self.root / "package")
         self.assertEqual(deb.name, f"hlpmap_{project_version()}_amd64.deb")
         depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True,
                                  check=True).stdout.decode()
@@ -106,7 +106,7 @@ class Installing(unittest.TestCase):
 
     @unittest.skipIf(WINDOWS, "the native package")
     def test_the_deb_passes_lintian_and_says_what_it_holds(self):
-        deb = make_package("DEB", self.root / "package")
+        deb = make_package(self.root / "package")
         lintian = shutil.which("lintian")
         self.assertIsNotNone(lintian, "no lintian: scripts/install-packages test installs it")
         # lintian wants a flag to run as root, as the tests do on a fresh machine.
@@ -142,11 +142,11 @@ class Installing(unittest.TestCase):
     @unittest.skipUnless(WINDOWS, "the Windows package")
     def test_the_zip_holds_a_tool_that_runs_and_papers_for_windows(self):
         version = project_version()
-        package = make_package("ZIP", self.root / "package")
+        package = make_package(self.root / "package")
         self.assertEqual(package.name, f"hlpmap-{version}-windows-x64.zip")
         top = f"hlpmap-{version}"
         with zipfile.ZipFile(package) as archive:
-            self.assertEqual(sorted(archive.namelist()),
+            self.assertEqual(archive.namelist(),
                              [f"{top}/", f"{top}/LICENSE.txt", f"{top}/README.txt",
                               f"{top}/hlpmap.exe"])
             archive.extractall(self.root)
