@@ -5,6 +5,7 @@ whether it is the native build or the Windows build, which runs under Wine."""
 import atexit
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -48,12 +49,63 @@ def command(program, arguments):
     return (["wine", str(program)] if WINDOWS else [str(program)]) + list(arguments)
 
 
+# The programs that the running test started: each run (a CompletedProcess or a Popen), the
+# folder it ran in and the file that holds its standard error, for the test's failure messages.
+_runs = []
+
+
+def _described(run, cwd, errors):
+    ended = "still running" if run.returncode is None else f"exit status {run.returncode}"
+    if isinstance(run.stdout, bytes):
+        ended += f", {len(run.stdout)} bytes on standard output"
+    errors.seek(0)
+    text = errors.read().decode("utf-8", "replace")
+    return (f"{shlex.join(map(str, run.args))}\n  in {cwd}: {ended}; standard error: "
+            + ("\n    " + text.rstrip("\n").replace("\n", "\n    ") if text else "empty"))
+
+
+class RunsShown(AssertionError):
+    """A failed check, followed by every program that the test started, with how it ended and
+    what it wrote on standard error: under Wine, Wine's own messages, of the channels that
+    HLPMAP_WINEDEBUG names (WINEDEBUG for every run under Wine: +process or err+all, say), or of
+    none."""
+
+    def __init__(self, message=""):
+        super().__init__("\n".join([str(message), "Programs run by the test:"]
+                                   + [_described(*run) for run in _runs]))
+
+
+class RunsTest(unittest.TestCase):
+    """A test whose failures show the programs it ran (RunsShown)."""
+    failureException = RunsShown
+
+    def run(self, result=None):
+        try:
+            return super().run(result)
+        finally:
+            for _, _, errors in _runs:
+                errors.close()
+            _runs.clear()
+
+
+def start_program(program, arguments, cwd, stdout=subprocess.PIPE, env=None):
+    """Starts a program of the build in the session's environment, or in `env`; returns its
+    Popen, whose standard output is unbuffered, so that select sees what is still unread. Its
+    standard error goes to a file, for the test's failure messages."""
+    errors = tempfile.TemporaryFile()
+    run = subprocess.Popen(command(program, arguments), cwd=cwd, env=env or session().env,
+                           bufsize=0, stdout=stdout, stderr=errors)
+    _runs.append((run, cwd, errors))
+    return run
+
+
 def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None):
     """Runs a program of the build in the session's environment, or in `env`; returns (status,
-    standard output)."""
+    standard output). Its standard error goes to a file, for the test's failure messages."""
+    errors = tempfile.TemporaryFile()
     result = subprocess.run(command(program, arguments), cwd=cwd, env=env or session().env,
-                            stdout=stdout, stderr=subprocess.DEVNULL, timeout=timeout,
-                            check=False)
+                            stdout=stdout, stderr=errors, timeout=timeout, check=False)
+    _runs.append((result, cwd, errors))
     return result.returncode, result.stdout
 
 
@@ -123,8 +175,10 @@ class Registry:
                     text += f"[{root}\\Software\\7-Zip]\r\n" + "".join(v + "\r\n" for v in values)
             fixture = self.folder / "fixture.reg"
             fixture.write_bytes(text.encode("utf-8"))
-            subprocess.run(["wine", "regedit", "/S", native_path(fixture)], env=self.env,
-                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            status, _ = run_program("regedit", ["/S", native_path(fixture)], self.folder,
+                                    stdout=subprocess.DEVNULL, env=self.env)
+            if status != 0:
+                raise RunsShown("regedit did not import the registry fixture")
             return
         for root, values in zip(ROOTS, (hklm, hkcu)):
             path = self.folder / f"{root}.reg"
@@ -178,7 +232,8 @@ class Session:
         self.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-shared-"))
         self.env = dict(os.environ)
         if WINDOWS:
-            self.env.update(WINEPREFIX=str(self.scratch / "wine"), WINEDEBUG="-all")
+            self.env.update(WINEPREFIX=str(self.scratch / "wine"),
+                            WINEDEBUG=os.environ.get("HLPMAP_WINEDEBUG", "-all"))
         self.registry = Registry(self.scratch / "registry", self.env)
         self.seven_zip = SevenZip(self.scratch / "7-Zip dir")
 
@@ -292,7 +347,7 @@ class Folder:
         return run_program(TOOL, arguments, cwd or self.path, stdout=stdout)
 
 
-class ToolTest(unittest.TestCase):
+class ToolTest(RunsTest):
     """A test of the tool in a folder of its own with a help file, app.chm, and the stand-in
     7z.exe registered under HKEY_LOCAL_MACHINE, delivering nothing until told."""
 

@@ -12,7 +12,7 @@ from pathlib import Path
 
 from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, FATAL, FIND_CU, FIND_LM, FOUND_CU,
                      HEADER, SEPARATOR, SYSTEM_7Z, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
-                     ToolTest, command, compile_help, cut, from_registry, lines, native_path,
+                     RunsTest, ToolTest, command, compile_help, cut, from_registry, lines, native_path,
                      record, session, text_value, topic_numbers)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
@@ -45,7 +45,7 @@ class LongPaths(ToolTest):
 
 
 @unittest.skipIf(WINDOWS or not SYSTEM_7Z or not CHMCMD, "needs the native tool, 7z and chmcmd")
-class PatternCharacters(unittest.TestCase):
+class PatternCharacters(RunsTest):
     """POSIX names may hold "*", "?" and "["; each help file gives its own map all the same."""
 
     @classmethod

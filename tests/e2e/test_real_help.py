@@ -11,9 +11,9 @@ import unittest
 from pathlib import Path
 
 from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, EXTRACTION_FAILED, NOT_FOUND, ROOT,
-                     SEPARATOR, SYSTEM_7Z, TOOL, WINDOWS, Folder, command, compile_help,
-                     ending_in_turn, extraction_log, located, native_path, run_program, session, text_value,
-                     topic_numbers)
+                     SEPARATOR, SYSTEM_7Z, TOOL, WINDOWS, Folder, RunsTest, compile_help,
+                     ending_in_turn, extraction_log, located, native_path, run_program, session,
+                     start_program, text_value, topic_numbers)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -47,7 +47,7 @@ def reference_map(chm):
 
 @unittest.skipUnless(REAL_7Z and SYSTEM_7Z and CHMCMD,
                      "needs chmcmd, 7z and, for the Windows tool, HLPMAP_WINDOWS_7Z")
-class RealHelpFiles(unittest.TestCase):
+class RealHelpFiles(RunsTest):
     @classmethod
     def setUpClass(cls):
         cls.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-7zip-"))
@@ -150,9 +150,7 @@ class RealHelpFiles(unittest.TestCase):
         files = sorted(os.listdir(folder))
         for round in range(2 if WINDOWS else 10):
             with self.subTest(round=round):
-                runs = {subprocess.Popen(command(TOOL, [name]), cwd=folder, env=session().env,
-                                         stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL): name
+                runs = {start_program(TOOL, [name], folder, stdout=subprocess.DEVNULL): name
                         for name in expected}
                 ended = ending_in_turn(runs)
                 self.assertEqual([run.returncode for run in runs], [0, 0])

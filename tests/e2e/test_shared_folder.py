@@ -13,10 +13,9 @@ import unittest
 from pathlib import Path
 
 from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
-                     HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, ToolTest, command,
+                     HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, ToolTest,
                      ending_in_turn, extraction_log, from_registry, lines, native_path, record,
-                     sanitized,
-                     session, text_value)
+                     sanitized, session, start_program, text_value)
 
 ACCESS_DENIED = "EInOutError : Access denied"
 
@@ -27,9 +26,6 @@ def extracts(chm, ivb, strings):
     Path(f"{chm}.STRINGS.src").write_bytes(strings)
 
 
-def start(arguments, cwd):
-    return subprocess.Popen(command(TOOL, arguments), cwd=cwd, env=session().env, bufsize=0,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
 
 def read_exactly(run, size):
@@ -70,7 +66,7 @@ class SharedFolder(ToolTest):
         files = self.folder.names()
         runs = {}
         for name in maps:
-            runs[start([name], self.folder.path)] = name
+            runs[start_program(TOOL, [name], self.folder.path)] = name
             time.sleep(0.1)
 
         ended = ending_in_turn(runs)
@@ -147,7 +143,7 @@ class ForeignFiles(ToolTest):
                         os.mkfifo(self.seven_zip.folder / "IVB.src")
                     if what == "MAP.H a FIFO":
                         os.mkfifo(self.folder.path / "MAP.H")
-                    run = start(["app.chm"], self.folder.path)
+                    run = start_program(TOOL, ["app.chm"], self.folder.path)
                     self.assertEqual(read_exactly(run, len(before)), before)
                     if change is None:
                         break
