@@ -99,12 +99,17 @@ def start_program(program, arguments, cwd, stdout=subprocess.PIPE, env=None):
     return run
 
 
-def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None):
+def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None,
+                start_in=None):
     """Runs a program of the build in the session's environment, or in `env`; returns (status,
-    standard output). Its standard error goes to a file, for the test's failure messages."""
+    standard output). Its standard error goes to a file, for the test's failure messages. With
+    `start_in`, a folder open as a descriptor, it starts there (a folder that no path reaches, or
+    one gone by the time it starts) in place of `cwd`."""
     errors = tempfile.TemporaryFile()
+    entered = {} if start_in is None else {"preexec_fn": lambda: os.fchdir(start_in),
+                                           "pass_fds": [start_in]}
     result = subprocess.run(command(program, arguments), cwd=cwd, env=env or session().env,
-                            stdout=stdout, stderr=errors, timeout=timeout, check=False)
+                            stdout=stdout, stderr=errors, timeout=timeout, check=False, **entered)
     _runs.append((result, cwd, errors))
     return result.returncode, result.stdout
 

@@ -14,8 +14,8 @@ from pathlib import Path
 
 from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
                      HEADER, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE, USAGE_LOG,
-                     WINDOWS, Folder, ToolTest, command, cut, extraction_log, lines, located,
-                     native_path, record, session, text_value)
+                     WINDOWS, Folder, ToolTest, cut, extraction_log, lines, located, native_path,
+                     record, run_program, start_program, text_value)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -176,7 +176,7 @@ class WholeExtraction(ToolTest):
     def deep_folder(self):
         """A folder deeper than the system's path limit below the test's folder, with a help file
         and an earlier pair: names relative to it reach them, its full path does not. Returns it
-        open, for run_from, and its full path."""
+        open, for run_program's start_in, and its full path."""
         deep = os.open(self.folder.path, os.O_RDONLY)
         for _ in range(20):  # 20 folders of 250 bytes
             os.mkdir("d" * 250, dir_fd=deep)
@@ -190,13 +190,6 @@ class WholeExtraction(ToolTest):
             with open(os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=deep), "wb") as file:
                 file.write(data)
         return deep, native_path(self.folder.path) + "/" + "/".join(["d" * 250] * 20)
-
-    def run_from(self, folder, argument):
-        """Runs the tool with the argument, started in the folder open as this descriptor."""
-        return subprocess.run(command(TOOL, [argument]), cwd=self.folder.path,
-                              env=session().env, preexec_fn=lambda: os.fchdir(folder),
-                              pass_fds=[folder], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=60, check=False)
 
     def folder_not_entered(self):
         """A help file in a folder that the system reaches by a relative name but cannot enter by
@@ -217,16 +210,16 @@ class WholeExtraction(ToolTest):
             argument = "app.chm"
         files = files_in(start_folder)
 
-        result = self.run_from(start_folder, argument)
+        status, output = run_program(TOOL, [argument], self.folder.path, start_in=start_folder)
 
         full_path = start + SEPARATOR + argument
-        self.assertEqual(result.stdout, self.located() + lines(
+        self.assertEqual(output, self.located() + lines(
             "param1 found...",
             cut(f"Current work directory is {start}"),
             cut(f"{argument} -> {full_path}"),
             cut(f"i go to {full_path} now..."),
             f"FAIL: Cannot change work directory to {full_path.rsplit(SEPARATOR, 1)[0]}"))
-        self.assertEqual(result.returncode, EXTRACTION_FAILED)
+        self.assertEqual(status, EXTRACTION_FAILED)
         self.assertEqual(files_in(start_folder), files)
         self.assertFalse((self.seven_zip.folder / "record.txt").exists())
 
@@ -264,17 +257,12 @@ class WholeExtraction(ToolTest):
         at once, and the next run in the folder is not held."""
         make()
         seven_zip_dir = self.real_7zip()
-        result = subprocess.run(command(TOOL, ["help.chm"]), cwd=self.folder.path,
-                                env=session().env, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=PROMPTLY, check=False)
-        self.assertEqual((result.returncode, result.stdout),
+        self.assertEqual(run_program(TOOL, ["help.chm"], self.folder.path, timeout=PROMPTLY),
                          (USAGE, located(seven_zip_dir) + USAGE_LOG))
         self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
         self.seven_zip.deliver(*INPUTS)
-        result = subprocess.run(command(TOOL, ["app.chm"]), cwd=self.folder.path,
-                                env=session().env, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=PROMPTLY, check=False)
-        self.assertEqual((result.returncode, result.stdout), (0, self.run_log() + CONVERTED))
+        self.assertEqual(run_program(TOOL, ["app.chm"], self.folder.path, timeout=PROMPTLY),
+                         (0, self.run_log() + CONVERTED))
 
     def unresolved_folder(self):
         """A help file reached through a folder link and "..", deeper than the system's path
@@ -285,11 +273,11 @@ class WholeExtraction(ToolTest):
         os.symlink("sub", "link", dir_fd=deep)
         self.seven_zip.deliver(*INPUTS)
 
-        result = self.run_from(deep, "link/../app.chm")
+        status, output = run_program(TOOL, ["link/../app.chm"], self.folder.path, start_in=deep)
 
-        self.assertEqual(result.returncode, FATAL)
+        self.assertEqual(status, FATAL)
         # ENAMETOOLONG, which has no Windows name.
-        self.assert_fatal(result.stdout, "Exception : Unknown Run-Time error : 10036", callers=2,
+        self.assert_fatal(output, "Exception : Unknown Run-Time error : 10036", callers=2,
                           before=self.located() + lines(
                               "param1 found...", cut(f"Current work directory is {start}"),
                               cut(f"link/../app.chm -> {start}/app.chm")))
@@ -312,17 +300,16 @@ class WholeExtraction(ToolTest):
         (gone / "tools").mkdir()
         self.registry.set(hklm=[text_value("Path", "tools")])
 
-        def remove_start_folder():
-            os.rmdir(gone / "tools")
-            os.rmdir(gone)
+        start_folder = os.open(gone, os.O_RDONLY)
+        self.addCleanup(os.close, start_folder)
+        os.rmdir(gone / "tools")
+        os.rmdir(gone)
 
-        result = subprocess.run([str(TOOL), str(chm)], cwd=gone, env=session().env,
-                                preexec_fn=remove_start_folder, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=60, check=False)
+        status, output = run_program(TOOL, [str(chm)], self.folder.path, start_in=start_folder)
 
-        self.assertEqual(result.stdout, lines(FIND_LM, FOUND_LM, FIND_CU) + extraction_log(
+        self.assertEqual(output, lines(FIND_LM, FOUND_LM, FIND_CU) + extraction_log(
             str(chm), "", str(chm), "tools/") + NOT_FOUND)
-        self.assertEqual(result.returncode, EXTRACTION_FAILED)
+        self.assertEqual(status, EXTRACTION_FAILED)
         self.assertFalse((planted / "record.txt").exists())
         self.assertEqual(sorted(os.listdir(help_folder)), ["app.chm", "app.chm.IVB.src",
                                                             "app.chm.STRINGS.src", "tools"])
@@ -331,9 +318,7 @@ class WholeExtraction(ToolTest):
         """The tool is ended (a build cancelled) after 7-Zip has extracted "#IVB", while it waits
         before "#STRINGS": 7-Zip ends with it, long before it would have gone on."""
         self.seven_zip.deliver(*INPUTS, pause_ms=60_000)
-        run = subprocess.Popen(command(TOOL, ["app.chm"]), cwd=self.folder.path,
-                               env=session().env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+        run = start_program(TOOL, ["app.chm"], self.folder.path, stdout=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while not self.folder.exists("#IVB"):
             self.assertLess(time.monotonic(), deadline, "7-Zip did not start")
