@@ -216,7 +216,7 @@ void LockWorkDir();
 
 // The name as the system resolves it from the working directory now, so that it still names the
 // same file after the working directory changes; nothing when a relative name cannot be anchored
-// (the working directory can no longer be named).
+// (the working directory cannot be named: it was deleted).
 std::optional<std::string> AbsoluteName(const std::string& name);
 
 // Sets `path` to the path by which the system reaches the file `name`: `fullPath`, the name's

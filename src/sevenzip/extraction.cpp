@@ -87,7 +87,7 @@ std::string RunExtraction(const std::string& chmArgument, const ShortText& seven
   LogLine(ShortText::Join({kGoToLine, chmFullPath, kGoToLineEnd}));
   // The 7-Zip that the locator found, from the folder it looked in: a relative "Path" must not
   // lead to a program of that name in the help file's folder, and runs nothing when that folder
-  // can no longer be named.
+  // cannot be named.
   const std::optional<std::string> sevenZipProgram = platform::AbsoluteName(
       std::string(ShortText::Join({sevenZipDir, kSevenZipProgramName}).View()));
 
