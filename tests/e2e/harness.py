@@ -237,8 +237,16 @@ class Session:
         self.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-shared-"))
         self.env = dict(os.environ)
         if WINDOWS:
-            self.env.update(WINEPREFIX=str(self.scratch / "wine"),
+            prefix = self.scratch / "wine"
+            prefix.mkdir()
+            self.env.update(WINEPREFIX=str(prefix),
                             WINEDEBUG=os.environ.get("HLPMAP_WINEDEBUG", "-all"))
+            # The prefix's wineserver runs for the whole session, until close() ends it. Left to
+            # Wine, the first run would start it and it would quit whenever no program of the
+            # prefix runs, as between any two runs of a test; the next run would then start a new
+            # server, which boots the prefix anew (wineboot, services.exe, explorer.exe,
+            # winedevice.exe and more) while the old one and its processes are still ending.
+            subprocess.run(["wineserver", "-p"], env=self.env, check=True)
         self.registry = Registry(self.scratch / "registry", self.env)
         self.seven_zip = SevenZip(self.scratch / "7-Zip dir")
 
