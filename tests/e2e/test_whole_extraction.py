@@ -94,9 +94,10 @@ class WholeExtraction(ToolTest):
         self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
         self.seven_zip.deliver(None, None)
 
-    def assert_not_converted(self, status, output, names=("app.chm",)):
+    def assert_not_converted(self, status, output):
+        """The -2 ending, with the pair gone and no MAP.H."""
         self.assertEqual((status, output), (EXTRACTION_FAILED, self.run_log() + NOT_FOUND))
-        self.assertEqual(self.folder.names(), sorted(names))
+        self.assertEqual(self.folder.names(), ["app.chm"])
 
     def real_7zip(self):
         """The system's 7-Zip, registered as scripts/run registers it; its folder as the tool
