@@ -44,9 +44,12 @@ class ReadPaths(ToolTest):
         self.give_inputs(ivb, pool)
         trace = self.folder.path.parent / (self.folder.path.name + ".trace")
         self.addCleanup(trace.unlink, missing_ok=True)
+        # The leak checks of a sanitized build cannot run under strace, and would fail the
+        # stand-in 7-Zip that it follows as it ends, and with it the run.
+        env = dict(self.session.env, ASAN_OPTIONS="detect_leaks=0")
         result = subprocess.run([*launcher, STRACE, "-f", "-y", "-o", trace, "-e",
                                  "trace=io_uring_setup,io_uring_enter,pread64", TOOL, "app.chm"],
-                                cwd=self.folder.path, env=self.session.env,
+                                cwd=self.folder.path, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(self.folder.get("MAP.H"), expected)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,19 @@ void LockWorkDir() {
   }
 }
 
+namespace {
+
+bool HasParentSegment(std::string_view name) {
+  for (std::size_t begin = 0; begin <= name.size();) {
+    const std::size_t end = std::min(name.find('/', begin), name.size());
+    if (name.substr(begin, end - begin) == "..") return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string> AbsoluteName(const std::string& name) {
   if (name.starts_with('/')) return name;
   const std::string folder = WorkDir();
@@ -47,6 +61,11 @@ std::optional<std::string> AbsoluteName(const std::string& name) {
 }
 
 SystemError SystemPathOf(const std::string& name, const std::string& fullPath, std::string& path) {
+  // Without "..", the text rules take nothing back, and the full path is the system's own.
+  if (!HasParentSegment(name)) {
+    path = fullPath;
+    return kSuccess;
+  }
   struct stat named {};
   struct stat expanded {};
   if (stat(name.c_str(), &named) != 0) return SystemErrorFromErrno(errno);
