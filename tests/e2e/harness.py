@@ -45,8 +45,19 @@ EXTRACTION_FAILED = 254
 FATAL = 217
 
 
+# Wine runs its programs without address-space randomization. Debian's wine64 loader is linked at
+# 0x7d000000 and comes without Wine's preloader, which would keep the addresses that Windows
+# programs need free; the kernel starts the loader's heap anywhere in the gigabyte above it, and
+# where the heap covers 0x7ffe0000, Wine cannot map the shared user data there: the program ends
+# at once, with status 1 and nothing on standard output ("failed to map the shared user data:
+# c0000018" on Wine's err channel), about once in several thousand starts. Without randomization
+# the heap starts right after the loader, 48 MB below that page, and every process that Wine
+# starts for the program inherits the setting.
+WINE = ["setarch", "-R", "wine"]
+
+
 def command(program, arguments):
-    return (["wine", str(program)] if WINDOWS else [str(program)]) + list(arguments)
+    return (WINE + [str(program)] if WINDOWS else [str(program)]) + list(arguments)
 
 
 # The programs that the running test started: each run (a CompletedProcess or a Popen), the
