@@ -7,67 +7,26 @@ import unittest
 from harness import (CONVERTED, EXE, FATAL, HEADER, TOOL, TOOLS, USAGE, USAGE_LOG, WINDOWS,
                      ToolTest, lines, record, run_program)
 
-EXAMPLES = [
-    ("two ordinary records",
-     bytes.fromhex("10000000 E9030000 01000000 02000000 0C000000"),
-     bytes.fromhex("00544F5049435F4D41494E00544F5049435F5052494E5400"),
-     bytes.fromhex("23646566696E6520544F5049435F4D41494E09313030310D0A"
-                   "23646566696E6520544F5049435F5052494E5409320D0A")),
-    ("a repeated name, an empty name and a remainder",
-     bytes.fromhex("00000000 07000000 01000000 FFFF1234 01000000 05000000 03000000 010203"),
-     bytes.fromhex("00414200"),
-     b"#define AB\t7\r\n#define AB\t873660415\r\n#define \t5\r\n"),
-    ("a name without a zero byte and a position past the end",
-     bytes.fromhex("08000000 0A000000 01000000 0B000000 09000000"),
-     bytes.fromhex("0058595A"),
-     bytes.fromhex("23646566696E652058595A0931300D0A23646566696E6520093131 0D0A")),
-]
+# The one conversion that the whole runs need. The converter's byte cases are its unit tests'
+# (tests/unit/converter_test.cpp), which run on both builds and with io_uring refused.
+IVB = HEADER + record(1001, 1) + record(2, 12)
+STRINGS = b"\0TOPIC_MAIN\0TOPIC_PRINT\0"
+MAP = b"#define TOPIC_MAIN\t1001\r\n#define TOPIC_PRINT\t2\r\n"
 
 
 class Conversion(ToolTest):
-    def convert(self, ivb, strings):
-        self.give_inputs(ivb, strings)
+    """A whole run that converts, through the stand-in 7-Zip: its log, status and map, and the
+    inputs removed."""
+
+    def test_a_run_logs_converts_and_removes_the_inputs(self):
+        self.give_inputs(IVB, STRINGS)
         status, output = self.folder.run("app.chm")
         self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
         self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
-        return self.folder.get("MAP.H")
-
-    def test_worked_examples(self):
-        for name, ivb, strings, expected in EXAMPLES:
-            with self.subTest(name):
-                self.assertEqual(self.convert(ivb, strings), expected)
-
-    def test_edge_cases(self):
-        name254 = b"n" * 254
-        name300 = b"p" * 300
-        pool = b"\0" + name254 + b"\0" + name300 + b"\0" + b"TAIL"
-        at300 = 256
-        at_tail = at300 + 301
-        cases = [
-            ("a header alone", HEADER, b"", b""),
-            ("a remainder of 1 byte", HEADER + b"\1", b"", b""),
-            ("a remainder of 7 bytes", HEADER + record(9, 1) + b"\1" * 7, b"\0A\0",
-             b"#define A\t9\r\n"),
-            ("a 254-byte name, whole in a 270-byte line", HEADER + record(65535, 1), pool,
-             b"#define " + name254 + b"\t65535\r\n"),
-            ("a 300-byte name cut to 254", HEADER + record(1, at300), pool,
-             b"#define " + name300[:254] + b"\t1\r\n"),
-            ("a name that runs to the end of the pool", HEADER + record(2, at_tail), pool,
-             b"#define TAIL\t2\r\n"),
-            ("an offset at the end", HEADER + record(3, len(pool)), pool, b"#define \t3\r\n"),
-            ("an offset past the end", HEADER + record(4, len(pool) + 9), pool,
-             b"#define \t4\r\n"),
-        ]
-        for name, ivb, strings, expected in cases:
-            with self.subTest(name):
-                self.assertEqual(self.convert(ivb, strings), expected)
-
-    def test_an_existing_longer_map_is_replaced_whole(self):
-        self.folder.put("MAP.H", b"x" * 4000)
-        self.assertEqual(self.convert(HEADER + record(1, 1), b"\0A\0"), b"#define A\t1\r\n")
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
 
     def test_standard_output_to_a_file_gets_the_same_bytes(self):
-        self.give_inputs(*EXAMPLES[0][1:3])
+        self.give_inputs(IVB, STRINGS)
         log = self.folder.path.parent / (self.folder.path.name + ".log")
         self.addCleanup(log.unlink)
         with open(log, "wb") as out:
@@ -129,10 +88,8 @@ class FatalErrors(ToolTest):
                         lambda folder: (folder.path / "MAP.H").mkdir())
 
     def test_a_short_header(self):
-        for size in range(4):
-            with self.subTest(size=size):
-                self.fails_with("EInOutError : Read past end of file", 0, b"\1" * size, b"")
-                self.assertEqual(self.folder.get("MAP.H"), b"")
+        self.fails_with("EInOutError : Read past end of file", 0, b"\1\2\3", b"")
+        self.assertEqual(self.folder.get("MAP.H"), b"")
 
     def test_a_name_offset_of_zero_after_two_good_records(self):
         name = b"W" * 254

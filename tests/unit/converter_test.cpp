@@ -238,6 +238,29 @@ TEST_F(ConverterTest, AnIvbWithoutRecordsGivesAnEmptyMap) {
   }
 }
 
+TEST_F(ConverterTest, ARemainderAfterTheLastRecordIsNoRecord) {
+  for (int remainder = 1; remainder < 8; ++remainder) {
+    Put("#IVB", kHeader + Record(9, 1) + std::string(static_cast<std::size_t>(remainder), '\x01'));
+    Put("#STRINGS", std::string("\0A\0", 3));
+    EXPECT_EQ(Convert(), "execute main code...\r\nall done! cleanup...\r\n") << remainder;
+    EXPECT_EQ(Get("MAP.H"), "#define A\t9\r\n") << remainder;
+  }
+}
+
+// The map is made before the header is read: a short header leaves it empty.
+TEST_F(ConverterTest, AHeaderShorterThanFourBytesIsReadPastEndAndLeavesAnEmptyMap) {
+  for (std::size_t size = 0; size < 4; ++size) {
+    const std::string ivb(size, '\x01');
+    Put("#IVB", ivb);
+    Put("#STRINGS", "");
+    Put("MAP.H", "old");
+    EXPECT_EQ(ConvertFailing()->Message(), "Read past end of file") << size;
+    EXPECT_EQ(Get("MAP.H"), "") << size;
+    EXPECT_EQ(Snapshot("#IVB"), ivb) << size;
+    EXPECT_EQ(Snapshot("#STRINGS"), "") << size;
+  }
+}
+
 TEST_F(ConverterTest, ReplacesALongerMapWholeAndWritesLongLinesWhole) {
   Put("MAP.H", std::string(5000, 'o'));
   Put("#IVB", kHeader + Record(65535, 1) + Record(1, 1));

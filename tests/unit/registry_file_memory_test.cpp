@@ -1,0 +1,55 @@
+// The memory that the registry file reader asks for, counted by a global operator new of this
+// program's own: it is built apart from the other unit tests, which allocate as usual.
+#include "platform/posix/registry_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+// What operator new is asked for while `countingAllocations` is set.
+bool countingAllocations = false;
+std::size_t allocatedBytes = 0;
+
+}  // namespace
+
+// Kept out of line, so that the compiler does not meet malloc and free in the code of a new and a
+// delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (countingAllocations) allocatedBytes += size;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+// A binary value of 100 KB over 4,000 lines, as the registry editor writes it. Reading it may ask
+// for memory in proportion to the text, not to the square of its lines: a reader that copies the
+// joined line once for each line that continues it asks for some thousand times the text's size.
+TEST(RegistryFile, ReadsAValueContinuedOverManyLinesWithMemoryInProportionToIt) {
+  constexpr std::size_t kLines = 4000;
+  constexpr std::size_t kBytesPerLine = 25;
+  std::string text = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\7-Zip]\r\n\"Blob\"=hex:";
+  std::string expected;
+  for (std::size_t line = 0; line < kLines; ++line) {
+    text += line == 0 ? "" : ",\\\r\n  ";
+    for (std::size_t item = 0; item < kBytesPerLine; ++item) {
+      const char digits[] = {"0123456789abcdef"[line % 16], "0123456789abcdef"[item % 16]};
+      text += item == 0 ? "" : ",";
+      text.append(digits, 2);
+      expected += static_cast<char>((line % 16) << 4 | (item % 16));
+    }
+  }
+  text += "\r\n";
+
+  platform::RegistryKeys keys;
+  allocatedBytes = 0;
+  countingAllocations = true;
+  platform::ApplyRegistryFile(text, keys);
+  countingAllocations = false;
+  EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip").at("blob").data, expected);
+  EXPECT_LE(allocatedBytes, 16 * text.size());
+}
