@@ -22,8 +22,6 @@ class ShortText {
   std::string_view View() const { return bytes_; }
   // NUL-terminated, for handing the text to the system as a name.
   const char* CString() const { return bytes_.c_str(); }
-  std::size_t Size() const { return bytes_.size(); }
-  bool Empty() const { return bytes_.empty(); }
 
   // Nothing is lost this way round, so it may happen unasked.
   operator std::string_view() const { return bytes_; }  // NOLINT: reads like a text

@@ -31,7 +31,7 @@ int RunHlpmap(int argc, char** argv) {
                  reinterpret_cast<const void*>(&ConvertContextMap)});
     const ShortText sevenZipDir = LocateSevenZip(platform::SystemRegistry());
     const std::string& chmArgument = CheckArguments(arguments);
-    const std::string chmFullPath = RunExtraction(chmArgument, sevenZipDir);
+    RunExtraction(chmArgument, sevenZipDir);
     ConvertContextMap();
     LogLine(kExitLine);
     ExitRun(0);

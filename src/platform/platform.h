@@ -204,14 +204,19 @@ class ReadQueue {
 enum class PathStyle { kWindows, kPosix };
 PathStyle NativePathStyle();
 
-// The working directory, as the system reports it.
+// The working directory, as the system reports it; empty where it cannot be named: on POSIX a
+// deleted folder, on Windows one whose path is longer than MAX_PATH.
 std::string WorkDir();
 // Makes the folder the working directory; on failure it stays as it was.
 SystemError EnterWorkDir(const char* folder);
 
-// Holds the working directory for this run until the process ends, for it and for the programs
-// it starts: another hlpmap that asks for the same folder waits here until then. Where the file
-// system has no locks, or (POSIX) the folder cannot be read, nothing is held and the run goes on.
+// Holds the working directory for this run until the process ends: another hlpmap that asks for
+// the same folder waits here until then. What holds it differs:
+// - POSIX: a lock on the open folder, which 7-Zip inherits, so that a 7-Zip that outlives the run
+//   still holds the folder. Where the file system has no locks, or the folder cannot be read,
+//   nothing is held and the run goes on.
+// - Windows: a named mutex of the folder's final path, which this process alone holds; 7-Zip
+//   ends with the run (RunAndWait). Where the path cannot be had, nothing is held.
 void LockWorkDir();
 
 // The name as the system resolves it from the working directory now, so that it still names the

@@ -33,16 +33,6 @@ ShortText ProgramText(const ShortText& sevenZipDir) {
 
 }  // namespace
 
-int ChangeWorkDir(std::string_view folder) {
-  if (folder.empty()) return 0;
-  std::string name(folder);
-  if (platform::NativePathStyle() == platform::PathStyle::kWindows) name = WithBackslashes(name);
-  platform::SystemError result = platform::EnterWorkDir(name.c_str());
-  if (result == platform::kSuccess) return 0;
-  const int status = static_cast<int>(IoErrorFromSystemError(result));
-  return status != 0 ? status : 1;
-}
-
 platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgram,
                                                std::string_view chmFullPath) {
   // "-spd": a POSIX name may hold "*", "?" or "[", which 7-Zip would otherwise take as a pattern
@@ -76,7 +66,7 @@ HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
 
 }  // namespace
 
-std::string RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir) {
+void RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir) {
   LogLine(kParamFoundLine);
   LogLine(ShortText::Join({kWorkDirLine, platform::WorkDir()}));
   const std::string expandedPath = ExpandFullPath(chmArgument);
@@ -92,7 +82,9 @@ std::string RunExtraction(const std::string& chmArgument, const ShortText& seven
       std::string(ShortText::Join({sevenZipDir, kSevenZipProgramName}).View()));
 
   const std::string folder = FolderPart(chmFullPath, platform::NativePathStyle());
-  if (ChangeWorkDir(folder) != 0) {
+  const std::string systemFolder =
+      platform::NativePathStyle() == platform::PathStyle::kWindows ? WithBackslashes(folder) : folder;
+  if (platform::EnterWorkDir(systemFolder.c_str()) != platform::kSuccess) {
     // Written whole, unlike every other joined line: a folder name cut short would mislead.
     LogLine(std::string(kCannotChangeLine) + folder);
     // The start folder is no place for this help file's pair or map.
@@ -114,7 +106,7 @@ std::string RunExtraction(const std::string& chmArgument, const ShortText& seven
       sevenZipProgram && platform::RunAndWait(SevenZipInvocation(*sevenZipProgram, chmFullPath));
   if (extracted && platform::FindLeftFile(kIvbFileName) &&
       platform::FindLeftFile(kStringsFileName)) {
-    return chmFullPath;
+    return;
   }
   LogLine(kNotFoundLine);
   platform::RemoveFile(kIvbFileName);

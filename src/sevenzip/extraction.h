@@ -6,21 +6,17 @@
 #include "common/short_text.h"
 #include "platform/platform.h"
 
-// Expands the CHM argument to chmFullPath, enters its folder and holds it against other runs,
+// Expands the CHM argument to its full path, enters its folder and holds it against other runs,
 // runs 7-Zip there to extract "#IVB" and "#STRINGS" (removing any earlier pair first), and
-// returns chmFullPath once 7-Zip has ended by itself with 0 and both are present. Otherwise it
+// returns once 7-Zip has ended by itself with 0 and both are present. Otherwise it
 // logs so, removes whichever of the two exists and ends the run with -2; a folder it cannot
 // enter ends the run with -2 right after its FAIL line, and an earlier pair it cannot remove, or
 // a path the system cannot resolve, with the system's error. The argument, the path, its folder
 // and what 7-Zip is given are whole however long they are; only the log lines are cut at 255
 // bytes.
-std::string RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir);
+void RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir);
 
-// Makes the folder the working directory: 0, or non-zero when it could not be entered. An
-// empty folder changes nothing. Never raises.
-int ChangeWorkDir(std::string_view folder);
-
-// How the 7-Zip program (its whole path, which the start folder no longer decides) is started
+// How the 7-Zip program (its whole path, which the start folder does not decide) is started
 // to extract the two files from the help file, in both forms: the Windows command line (the
 // quoted program, two blanks, the parameter text) and the POSIX argument vector.
 platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgram,

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "common/io_check.h"
-#include "scratch_folder.h"
-
 TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   const platform::ProcessInvocation started =
       SevenZipInvocation(R"(C:\Program Files\7-Zip\7z.exe)", R"(C:\help\app.chm)");
@@ -36,18 +31,4 @@ TEST(SevenZipInvocation, PassesTheProgramAndALongPathWhole) {
                                      .append("\" #IVB #STRINGS"));
   const std::vector<std::string> expected = {program, "e", "-y", "-spd", path, "#IVB", "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
-}
-
-TEST(ChangeWorkDir, EntersAFolderOrReportsWhyNotWithoutRaising) {
-  const EnteredScratchFolder scratch("hlpmap-extraction-");
-  const std::filesystem::path start = std::filesystem::current_path();
-  const std::filesystem::path folder = scratch.Path() / "inner";
-  std::filesystem::create_directory(folder);
-  EXPECT_EQ(ChangeWorkDir(""), 0);
-  EXPECT_EQ(std::filesystem::current_path(), start);
-  EXPECT_EQ(ChangeWorkDir((scratch.Path() / "hlpmap-no-such-folder").string()), 2);
-  EXPECT_EQ(std::filesystem::current_path(), start);
-  EXPECT_FALSE(IoErrorPending());
-  EXPECT_EQ(ChangeWorkDir(folder.string()), 0);
-  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(folder));
 }

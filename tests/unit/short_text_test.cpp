@@ -8,9 +8,8 @@ TEST(ShortText, CutKeepsTheFirst255Bytes) {
   std::string long_text(300, 'x');
   long_text[254] = 'y';
   EXPECT_EQ(ShortText::Cut(long_text).View(), long_text.substr(0, 255));
-  EXPECT_EQ(ShortText::Cut(long_text).Size(), 255u);
   EXPECT_EQ(ShortText::Cut("abc").View(), "abc");
-  EXPECT_TRUE(ShortText().Empty());
+  EXPECT_EQ(ShortText().View(), "");
 }
 
 TEST(ShortText, KeepsAnyByteValue) {
