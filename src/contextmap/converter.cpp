@@ -116,7 +116,7 @@ void ConvertContextMap() {
   }
 
   LogLine(kDoneLine);
-  map.HandOver();
+  map.Flush();
   CheckIo();
   // An input that another process replaced or wrote while it was read gave a map that is not the
   // help file's; it stays for a look, and the run ends as if it could not have been opened.
