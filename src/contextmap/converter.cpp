@@ -37,8 +37,7 @@ void QueueContextName(platform::ReadQueue& nameReads, std::uint32_t nameOffset) 
 // The name of the oldest queued record.
 HLPMAP_ROUTINE void ReadContextName(platform::ReadQueue& nameReads, ContextName& name) {
   std::size_t got = 0;
-  SetIoErrorFromSystem(nameReads.Take(name.bytes.data(), got));
-  CheckIo();
+  CheckIo(nameReads.Take(name.bytes.data(), got));
   name.text = got <= 1 ? std::string_view() : std::string_view(name.bytes.data() + 1, got - 1);
   name.text = name.text.substr(0, name.text.find('\0'));
 }
@@ -66,15 +65,12 @@ HLPMAP_ROUTINE void WriteMapLine(TextChannel& map, std::string_view name,
 void ConvertContextMap() {
   LogLine(kStartLine);
   platform::File ivb;
-  SetIoErrorFromSystem(ivb.OpenExisting(kIvbFileName));
-  CheckIo();
+  CheckIo(ivb.OpenExisting(kIvbFileName));
   // Read at the positions of its names, which go to the system together where it takes them so.
   platform::ReadQueue nameReads(kNameReadSize);
-  SetIoErrorFromSystem(nameReads.OpenExisting(kStringsFileName));
-  CheckIo();
+  CheckIo(nameReads.OpenExisting(kStringsFileName));
   platform::File mapFile;
-  SetIoErrorFromSystem(mapFile.CreateAlways(kMapName));
-  CheckIo();
+  CheckIo(mapFile.CreateAlways(kMapName));
   TextChannel map([&mapFile](std::string_view bytes) {
     std::size_t written = 0;
     return mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&
@@ -83,7 +79,7 @@ void ConvertContextMap() {
 
   std::array<unsigned char, kIvbHeaderSize> header{};
   std::size_t got = 0;
-  SetIoErrorFromSystem(ivb.Read(header.data(), header.size(), got));
+  CheckIo(ivb.Read(header.data(), header.size(), got));
   if (got < header.size()) SetIoError(ErrorNumber::kReadPastEnd);
   CheckIo();
 
@@ -111,8 +107,7 @@ void ConvertContextMap() {
       ReadContextName(nameReads, name);
       WriteMapLine(map, name.text, record.contextNumber);
     }
-    SetIoErrorFromSystem(ivbResult);
-    CheckIo();
+    CheckIo(ivbResult);
   }
 
   LogLine(kDoneLine);
@@ -120,10 +115,8 @@ void ConvertContextMap() {
   CheckIo();
   // An input that another process replaced or wrote while it was read gave a map that is not the
   // help file's; it stays for a look, and the run ends as if it could not have been opened.
-  SetIoErrorFromSystem(ivb.Unchanged());
-  CheckIo();
-  SetIoErrorFromSystem(nameReads.Unchanged());
-  CheckIo();
+  CheckIo(ivb.Unchanged());
+  CheckIo(nameReads.Unchanged());
   ivb.Close();
   nameReads.Close();
   mapFile.Close();
