@@ -1,6 +1,6 @@
 #include "common/errors.h"
 
-#include <algorithm>
+#include "common/decimal_digits.h"
 
 namespace {
 
@@ -89,15 +89,8 @@ ErrorDescription DescribeError(ErrorNumber number) {
     append(entry->message);
     return description;
   }
-  // The number in decimal with at least three digits: 8 gives 008, 1260 gives 1260.
-  char digits[5];
-  std::size_t count = 0;
-  for (unsigned rest = static_cast<unsigned>(number); rest > 0 || count < 3; rest /= 10) {
-    digits[count++] = static_cast<char>('0' + rest % 10);
-  }
-  std::reverse(digits, digits + count);
   append(kUnknownError);
-  append(std::string_view(digits, count));
+  append(DecimalDigits(static_cast<std::uint16_t>(number), 3).Text());
   return description;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/console_log.h"
+#include "common/decimal_digits.h"
 #include "common/files.h"
 #include "common/io_check.h"
 #include "common/text_channel.h"
@@ -44,16 +45,13 @@ HLPMAP_ROUTINE void ReadContextName(platform::ReadQueue& nameReads, ContextName&
 
 HLPMAP_ROUTINE void WriteMapLine(TextChannel& map, std::string_view name,
                                  std::uint32_t contextNumber) {
-  std::array<char, 10> digits{};
-  std::size_t first = digits.size();
-  do {
-    digits[--first] = static_cast<char>('0' + contextNumber % 10);
-    contextNumber /= 10;
-  } while (contextNumber > 0);
+  // The digits live to the end, so that the check is no tail call: this routine keeps its frame
+  // and its place in the report's caller list.
+  const DecimalDigits digits(contextNumber);
   map.Write(kDefine);
   map.Write(name);
   map.Write("\t");
-  map.Write(std::string_view(digits.data() + first, digits.size() - first));
+  map.Write(digits.Text());
   map.Write(kLineEnd);
   CheckIo();
 }

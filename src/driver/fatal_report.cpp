@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/console_log.h"
+#include "common/decimal_digits.h"
 #include "common/exit_run.h"
 #include "common/text_channel.h"
 
@@ -62,16 +63,6 @@ void ReportWriter::Hex8(std::uint32_t value) {
   Text(std::string_view(digits, sizeof digits));
 }
 
-void ReportWriter::Decimal(std::uint32_t value) {
-  char digits[10];
-  std::size_t at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  Text(std::string_view(digits + at, sizeof digits - at));
-}
-
 void ReportWriter::LineEnd() {
   Text(kLineEnd);
   Flush();
@@ -103,7 +94,7 @@ void WriteForeignErrorReport(ReportWriter& out, std::string_view className,
 void WriteRuntimeErrorReport(ReportWriter& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers) {
   out.Text("Runtime error ");
-  out.Decimal(static_cast<std::uint32_t>(number));
+  out.Text(DecimalDigits(static_cast<std::uint16_t>(number)).Text());
   out.Text(" at $");
   out.Hex8(raiseAddress);
   out.LineEnd();

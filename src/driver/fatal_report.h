@@ -21,7 +21,6 @@ class ReportWriter {
 
   void Text(std::string_view text);
   void Hex8(std::uint32_t value);
-  void Decimal(std::uint32_t value);
   void LineEnd();
   void Flush();
 
