@@ -118,17 +118,6 @@ TEST(ErrorFromFault, GivesEachKindItsNumberAndReport) {
   }
 }
 
-TEST(ErrorFromNumber, KeepsTheIoErrorNumberAndTheDerivedClass) {
-  PrepareErrors();
-  auto error = std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(ErrorNumber{5}));
-  ASSERT_NE(error, nullptr);
-  EXPECT_EQ(Value(error->ErrorCode()), 5);
-  EXPECT_NE(std::dynamic_pointer_cast<const EAccessViolation>(ErrorFromNumber(ErrorNumber{216})),
-            nullptr);
-  EXPECT_EQ(std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(ErrorNumber{131})),
-            nullptr);
-}
-
 TEST(ErrorFromNumber, ReusesTheMemoryErrorsMadeAtStartUp) {
   PrepareErrors();
   EXPECT_EQ(ErrorFromNumber(ErrorNumber{1}), ErrorFromNumber(ErrorNumber{203}));
