@@ -19,7 +19,7 @@ void LogText(std::string_view text) {
 
 void LogLineEnd() {
   Console().Write(kLineEnd);
-  Console().HandOver();
+  Console().Flush();
   CheckIo();
 }
 
@@ -30,6 +30,6 @@ void LogLine(std::string_view text) {
 
 void FlushConsoleLog() {
   TakeIoResult();
-  Console().HandOver();
+  Console().Flush();
   TakeIoResult();
 }

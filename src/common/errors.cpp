@@ -1,57 +1,39 @@
 #include "common/errors.h"
 
-#include <algorithm>
+#include "common/decimal_digits.h"
 
 namespace {
 
-// The messages, like the log texts, are the tool's fixed output, matched byte for byte.
+// The class names and messages are the tool's fixed output, which the fatal report prints and
+// users match byte for byte.
+constexpr std::string_view kInOutClass = "EInOutError";
+constexpr std::string_view kOutOfMemoryClass = "EOutOfMemory";
+constexpr std::string_view kUnknownClass = "Exception";
 constexpr std::string_view kUnknownError = "Unknown Run-Time error : ";
-
-// The class of the error object that a number gives.
-enum class ErrorKind {
-  kInOut,
-  kOutOfMemory,
-  kInvalidPointer,
-  kAccessViolation,
-  kControlC,
-  kException,  // every number that the table does not list
-};
-
-std::string_view ClassName(ErrorKind kind) {
-  switch (kind) {
-    case ErrorKind::kInOut: return EInOutError::kName;
-    case ErrorKind::kOutOfMemory: return EOutOfMemory::kName;
-    case ErrorKind::kInvalidPointer: return EInvalidPointer::kName;
-    case ErrorKind::kAccessViolation: return EAccessViolation::kName;
-    case ErrorKind::kControlC: return EControlC::kName;
-    case ErrorKind::kException: return Exception::kName;
-  }
-  return Exception::kName;
-}
 
 struct ErrorEntry {
   ErrorNumber number;
-  ErrorKind kind;
+  std::string_view className;
   std::string_view message;
 };
 
 constexpr ErrorEntry kErrorTable[] = {
-    {ErrorNumber::kFileNotFound, ErrorKind::kInOut, "File not found"},
-    {ErrorNumber::kInvalidFilename, ErrorKind::kInOut, "Invalid filename"},
-    {ErrorNumber::kTooManyOpenFiles, ErrorKind::kInOut, "Too many open files"},
-    {ErrorNumber::kAccessDenied, ErrorKind::kInOut, "Access denied"},
-    {ErrorNumber::kInvalidFileHandle, ErrorKind::kInOut, "Invalid file handle"},
-    {ErrorNumber::kReadPastEnd, ErrorKind::kInOut, "Read past end of file"},
-    {ErrorNumber::kDiskFull, ErrorKind::kInOut, "Disk Full"},
-    {ErrorNumber::kFileNotAssigned, ErrorKind::kInOut, "File not assigned"},
-    {ErrorNumber::kFileNotOpen, ErrorKind::kInOut, "File not open"},
-    {ErrorNumber::kFileNotOpenForOutput, ErrorKind::kInOut, "File not open for output"},
-    {ErrorNumber::kInvalidInput, ErrorKind::kInOut, "Invalid input"},
-    {ErrorNumber::kOutOfMemoryAtStart, ErrorKind::kOutOfMemory, "Out of memory"},
-    {ErrorNumber::kOutOfMemory, ErrorKind::kOutOfMemory, "Out of memory"},
-    {ErrorNumber::kInvalidPointer, ErrorKind::kInvalidPointer, "Invalid pointer operation"},
-    {ErrorNumber::kAccessViolation, ErrorKind::kAccessViolation, "Access violation"},
-    {ErrorNumber::kControlC, ErrorKind::kControlC, "Control-C hit"},
+    {ErrorNumber::kFileNotFound, kInOutClass, "File not found"},
+    {ErrorNumber::kInvalidFilename, kInOutClass, "Invalid filename"},
+    {ErrorNumber::kTooManyOpenFiles, kInOutClass, "Too many open files"},
+    {ErrorNumber::kAccessDenied, kInOutClass, "Access denied"},
+    {ErrorNumber::kInvalidFileHandle, kInOutClass, "Invalid file handle"},
+    {ErrorNumber::kReadPastEnd, kInOutClass, "Read past end of file"},
+    {ErrorNumber::kDiskFull, kInOutClass, "Disk Full"},
+    {ErrorNumber::kFileNotAssigned, kInOutClass, "File not assigned"},
+    {ErrorNumber::kFileNotOpen, kInOutClass, "File not open"},
+    {ErrorNumber::kFileNotOpenForOutput, kInOutClass, "File not open for output"},
+    {ErrorNumber::kInvalidInput, kInOutClass, "Invalid input"},
+    {ErrorNumber::kInvalidFunction, kOutOfMemoryClass, "Out of memory"},
+    {ErrorNumber::kOutOfMemory, kOutOfMemoryClass, "Out of memory"},
+    {ErrorNumber::kInvalidPointer, "EInvalidPointer", "Invalid pointer operation"},
+    {ErrorNumber::kAccessViolation, "EAccessViolation", "Access violation"},
+    {ErrorNumber::kControlC, "EControlC", "Control-C hit"},
 };
 
 // The number's entry, or nothing for a number that the table does not list.
@@ -64,6 +46,12 @@ const ErrorEntry* FindEntry(ErrorNumber number) {
 
 std::shared_ptr<const Exception> outOfMemory;
 std::shared_ptr<const Exception> invalidPointer;
+
+std::shared_ptr<const Exception> MakeError(ErrorNumber number) {
+  ErrorDescription description = DescribeError(number);
+  return std::make_shared<const Exception>(description.className,
+                                           std::string(description.Message()));
+}
 
 using RaiseAddresses = std::array<platform::CodeAddress, RaisedError::kMaxCallers + 1>;
 
@@ -79,50 +67,35 @@ RaisedError MakeRaisedError(std::shared_ptr<const Exception> error, ErrorNumber 
 }  // namespace
 
 ErrorDescription DescribeError(ErrorNumber number) {
-  ErrorDescription description{Exception::kName, {}, 0};
+  ErrorDescription description{kUnknownClass, {}, 0};
   auto append = [&description](std::string_view text) {
     description.messageSize += text.copy(description.message.data() + description.messageSize,
                                          description.message.size() - description.messageSize);
   };
   if (const ErrorEntry* entry = FindEntry(number)) {
-    description.className = ClassName(entry->kind);
+    description.className = entry->className;
     append(entry->message);
     return description;
   }
-  // The number in decimal with at least three digits: 8 gives 008, 1260 gives 1260.
-  char digits[5];
-  std::size_t count = 0;
-  for (unsigned rest = static_cast<unsigned>(number); rest > 0 || count < 3; rest /= 10) {
-    digits[count++] = static_cast<char>('0' + rest % 10);
-  }
-  std::reverse(digits, digits + count);
   append(kUnknownError);
-  append(std::string_view(digits, count));
+  append(DecimalDigits(static_cast<std::uint16_t>(number), 3).Text());
   return description;
 }
 
 void PrepareErrors() {
-  outOfMemory = std::make_shared<const EOutOfMemory>(
-      std::string(DescribeError(ErrorNumber::kOutOfMemory).Message()));
-  invalidPointer = std::make_shared<const EInvalidPointer>(
-      std::string(DescribeError(ErrorNumber::kInvalidPointer).Message()));
+  outOfMemory = MakeError(ErrorNumber::kOutOfMemory);
+  invalidPointer = MakeError(ErrorNumber::kInvalidPointer);
 }
 
 bool ErrorsPrepared() { return outOfMemory != nullptr; }
 
 std::shared_ptr<const Exception> ErrorFromNumber(ErrorNumber number) {
-  const ErrorEntry* entry = FindEntry(number);
-  const ErrorKind kind = entry != nullptr ? entry->kind : ErrorKind::kException;
   // The prepared errors come back before anything is made: there may be no memory for it.
-  if (kind == ErrorKind::kOutOfMemory) return outOfMemory;
-  if (kind == ErrorKind::kInvalidPointer) return invalidPointer;
-  std::string message(DescribeError(number).Message());
-  switch (kind) {
-    case ErrorKind::kInOut: return std::make_shared<const EInOutError>(number, message);
-    case ErrorKind::kAccessViolation: return std::make_shared<const EAccessViolation>(message);
-    case ErrorKind::kControlC: return std::make_shared<const EControlC>(message);
-    default: return std::make_shared<const Exception>(std::string(Exception::kName), message);
+  if (number == ErrorNumber::kOutOfMemory || number == ErrorNumber::kInvalidFunction) {
+    return outOfMemory;
   }
+  if (number == ErrorNumber::kInvalidPointer) return invalidPointer;
+  return MakeError(number);
 }
 
 // The device errors move clear of the I/O numbers (19 to 31 become 150 to 162); a sharing

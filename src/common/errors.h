@@ -1,5 +1,5 @@
-// The errors that end a run. Every one is an Exception or derived from it; nothing in the tool
-// catches them but the top of the run, which hands them to the fatal report.
+// The errors that end a run. Every one is an Exception; nothing in the tool catches them but the
+// top of the run, which hands them to the fatal report.
 #pragma once
 
 #include <array>
@@ -16,7 +16,8 @@
 // through IoErrorFromSystemError, and any 16-bit value may come out of it; those with a meaning
 // of their own are named here.
 enum class ErrorNumber : std::uint16_t {
-  // I/O errors, of the class EInOutError.
+  // I/O errors.
+  kInvalidFunction = 1,  // a system call's ERROR_INVALID_FUNCTION; the table says out of memory
   kFileNotFound = 2,
   kInvalidFilename = 3,
   kTooManyOpenFiles = 4,
@@ -29,7 +30,6 @@ enum class ErrorNumber : std::uint16_t {
   kFileNotOpenForOutput = 105,
   kInvalidInput = 106,
   // Run-time errors and processor faults.
-  kOutOfMemoryAtStart = 1,
   kIntegerDivideByZero = 200,
   kStackOverflow = 202,
   kOutOfMemory = 203,
@@ -42,13 +42,13 @@ enum class ErrorNumber : std::uint16_t {
   kOtherException = 255,
 };
 
+// An error that ends the run: the class name and the message that the fatal report prints. An
+// error number gives both through the error table; a step that raises an error of its own names
+// them itself.
 class Exception {
  public:
-  static constexpr std::string_view kName = "Exception";
-
-  Exception(std::string className, std::string message)
-      : className_(std::move(className)), message_(std::move(message)) {}
-  virtual ~Exception() = default;
+  Exception(std::string_view className, std::string message)
+      : className_(className), message_(std::move(message)) {}
 
   const std::string& ClassName() const { return className_; }
   const std::string& Message() const { return message_; }
@@ -56,56 +56,6 @@ class Exception {
  private:
   std::string className_;
   std::string message_;
-};
-
-class EInOutError : public Exception {
- public:
-  static constexpr std::string_view kName = "EInOutError";
-
-  EInOutError(ErrorNumber errorCode, std::string message)
-      : Exception(std::string(kName), std::move(message)), errorCode_(errorCode) {}
-  ErrorNumber ErrorCode() const { return errorCode_; }
-
- private:
-  ErrorNumber errorCode_;
-};
-
-class ERegistryException : public Exception {
- public:
-  static constexpr std::string_view kName = "ERegistryException";
-
-  explicit ERegistryException(std::string message)
-      : Exception(std::string(kName), std::move(message)) {}
-};
-
-class EOutOfMemory : public Exception {
- public:
-  static constexpr std::string_view kName = "EOutOfMemory";
-
-  explicit EOutOfMemory(std::string message) : Exception(std::string(kName), std::move(message)) {}
-};
-
-class EInvalidPointer : public Exception {
- public:
-  static constexpr std::string_view kName = "EInvalidPointer";
-
-  explicit EInvalidPointer(std::string message)
-      : Exception(std::string(kName), std::move(message)) {}
-};
-
-class EAccessViolation : public Exception {
- public:
-  static constexpr std::string_view kName = "EAccessViolation";
-
-  explicit EAccessViolation(std::string message)
-      : Exception(std::string(kName), std::move(message)) {}
-};
-
-class EControlC : public Exception {
- public:
-  static constexpr std::string_view kName = "EControlC";
-
-  explicit EControlC(std::string message) : Exception(std::string(kName), std::move(message)) {}
 };
 
 // The error number of a processor fault or an unhandled system exception.

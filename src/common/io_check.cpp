@@ -11,10 +11,6 @@ void SetIoError(ErrorNumber code) {
   if (pendingIoError == kNonePending) pendingIoError = code;
 }
 
-void SetIoErrorFromSystem(platform::SystemError code) {
-  if (code != platform::kSuccess) SetIoError(IoErrorFromSystemError(code));
-}
-
 bool IoErrorPending() { return pendingIoError != kNonePending; }
 
 ErrorNumber TakeIoResult() {
@@ -23,8 +19,13 @@ ErrorNumber TakeIoResult() {
   return code;
 }
 
-void CheckIo() {
-  if (pendingIoError == kNonePending) return;
-  // Raised at the return address into the routine that made the check.
-  Raise(ErrorFromNumber(TakeIoResult()), 1);
+// Each check is a routine of its own that calls Raise itself: skipping one routine, Raise takes the
+// return address into the routine that made the check.
+HLPMAP_ROUTINE void CheckIo() {
+  if (pendingIoError != kNonePending) Raise(ErrorFromNumber(TakeIoResult()), 1);
+}
+
+HLPMAP_ROUTINE void CheckIo(platform::SystemError code) {
+  if (code != platform::kSuccess) SetIoError(IoErrorFromSystemError(code));
+  if (pendingIoError != kNonePending) Raise(ErrorFromNumber(TakeIoResult()), 1);
 }

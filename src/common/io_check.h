@@ -7,11 +7,11 @@
 
 // Sets the pending code, unless one is pending already.
 void SetIoError(ErrorNumber code);
-// Sets the pending code to the I/O error number of a failed system call; success sets nothing.
-void SetIoErrorFromSystem(platform::SystemError code);
 bool IoErrorPending();
 // Returns the pending code, 0 when none is pending, and clears it.
 ErrorNumber TakeIoResult();
 
 // Raises the pending error, if any, at the place of the check; otherwise does nothing.
 void CheckIo();
+// CheckIo after a system call, whose failure is set first as by SetIoError; success sets nothing.
+void CheckIo(platform::SystemError code);

@@ -5,7 +5,7 @@
 void TextChannel::Write(std::string_view bytes) {
   while (!bytes.empty() && !IoErrorPending()) {
     if (used_ == buffer_.size()) {
-      HandOver();
+      Flush();
       continue;
     }
     std::size_t taken = bytes.copy(buffer_.data() + used_, buffer_.size() - used_);
@@ -14,7 +14,7 @@ void TextChannel::Write(std::string_view bytes) {
   }
 }
 
-void TextChannel::HandOver() {
+void TextChannel::Flush() {
   if (IoErrorPending() || used_ == 0) return;
   bool written = sink_(std::string_view(buffer_.data(), used_));
   used_ = 0;

@@ -20,7 +20,7 @@ class TextChannel {
   // error is pending; a failed hand-over drops the buffer and leaves the I/O error 101 pending.
   void Write(std::string_view bytes);
   // Hands over what the buffer holds, with the same failure rule.
-  void HandOver();
+  void Flush();
 
  private:
   std::function<bool(std::string_view)> sink_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/console_log.h"
+#include "common/decimal_digits.h"
 #include "common/files.h"
 #include "common/io_check.h"
 #include "common/text_channel.h"
@@ -37,24 +38,20 @@ void QueueContextName(platform::ReadQueue& nameReads, std::uint32_t nameOffset) 
 // The name of the oldest queued record.
 HLPMAP_ROUTINE void ReadContextName(platform::ReadQueue& nameReads, ContextName& name) {
   std::size_t got = 0;
-  SetIoErrorFromSystem(nameReads.Take(name.bytes.data(), got));
-  CheckIo();
+  CheckIo(nameReads.Take(name.bytes.data(), got));
   name.text = got <= 1 ? std::string_view() : std::string_view(name.bytes.data() + 1, got - 1);
   name.text = name.text.substr(0, name.text.find('\0'));
 }
 
 HLPMAP_ROUTINE void WriteMapLine(TextChannel& map, std::string_view name,
                                  std::uint32_t contextNumber) {
-  std::array<char, 10> digits{};
-  std::size_t first = digits.size();
-  do {
-    digits[--first] = static_cast<char>('0' + contextNumber % 10);
-    contextNumber /= 10;
-  } while (contextNumber > 0);
+  // The digits live to the end, so that the check is no tail call: this routine keeps its frame
+  // and its place in the report's caller list.
+  const DecimalDigits digits(contextNumber);
   map.Write(kDefine);
   map.Write(name);
   map.Write("\t");
-  map.Write(std::string_view(digits.data() + first, digits.size() - first));
+  map.Write(digits.Text());
   map.Write(kLineEnd);
   CheckIo();
 }
@@ -66,15 +63,12 @@ HLPMAP_ROUTINE void WriteMapLine(TextChannel& map, std::string_view name,
 void ConvertContextMap() {
   LogLine(kStartLine);
   platform::File ivb;
-  SetIoErrorFromSystem(ivb.OpenExisting(kIvbFileName));
-  CheckIo();
+  CheckIo(ivb.OpenExisting(kIvbFileName));
   // Read at the positions of its names, which go to the system together where it takes them so.
   platform::ReadQueue nameReads(kNameReadSize);
-  SetIoErrorFromSystem(nameReads.OpenExisting(kStringsFileName));
-  CheckIo();
+  CheckIo(nameReads.OpenExisting(kStringsFileName));
   platform::File mapFile;
-  SetIoErrorFromSystem(mapFile.CreateAlways(kMapName));
-  CheckIo();
+  CheckIo(mapFile.CreateAlways(kMapName));
   TextChannel map([&mapFile](std::string_view bytes) {
     std::size_t written = 0;
     return mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&
@@ -83,7 +77,7 @@ void ConvertContextMap() {
 
   std::array<unsigned char, kIvbHeaderSize> header{};
   std::size_t got = 0;
-  SetIoErrorFromSystem(ivb.Read(header.data(), header.size(), got));
+  CheckIo(ivb.Read(header.data(), header.size(), got));
   if (got < header.size()) SetIoError(ErrorNumber::kReadPastEnd);
   CheckIo();
 
@@ -111,19 +105,16 @@ void ConvertContextMap() {
       ReadContextName(nameReads, name);
       WriteMapLine(map, name.text, record.contextNumber);
     }
-    SetIoErrorFromSystem(ivbResult);
-    CheckIo();
+    CheckIo(ivbResult);
   }
 
   LogLine(kDoneLine);
-  map.HandOver();
+  map.Flush();
   CheckIo();
   // An input that another process replaced or wrote while it was read gave a map that is not the
   // help file's; it stays for a look, and the run ends as if it could not have been opened.
-  SetIoErrorFromSystem(ivb.Unchanged());
-  CheckIo();
-  SetIoErrorFromSystem(nameReads.Unchanged());
-  CheckIo();
+  CheckIo(ivb.Unchanged());
+  CheckIo(nameReads.Unchanged());
   ivb.Close();
   nameReads.Close();
   mapFile.Close();

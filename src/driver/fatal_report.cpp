@@ -1,8 +1,10 @@
 #include "driver/fatal_report.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "common/console_log.h"
+#include "common/decimal_digits.h"
 #include "common/exit_run.h"
 #include "common/text_channel.h"
 
@@ -18,31 +20,18 @@ void AddressLine(ReportWriter& out, std::uint32_t address) {
   out.LineEnd();
 }
 
-// The lines that both forms of the report share, around the error line that `errorLine` writes.
-template <typename ErrorLine>
-void WriteReport(ReportWriter& out, std::uint32_t raiseAddress,
-                 std::span<const std::uint32_t> callers, ErrorLine errorLine) {
+// The lines of a report around its error line, which is written from its pieces.
+void WriteReport(ReportWriter& out, std::initializer_list<std::string_view> errorLine,
+                 std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
   out.Text("An unhandled exception occurred at $");
   out.Hex8(raiseAddress);
   out.Text(" :");
   out.LineEnd();
-  errorLine();
+  for (std::string_view piece : errorLine) out.Text(piece);
   out.LineEnd();
   AddressLine(out, raiseAddress);
   for (std::uint32_t caller : callers) AddressLine(out, caller);
   out.LineEnd();
-}
-
-// Writes a report to standard output, then ends the run with the status. The writer's scope
-// closes first: ending the process runs no destructor, and the writer's destructor hands over what
-// it still holds.
-template <typename Report>
-[[noreturn]] void ReportAndEnd(Report report, std::int32_t status) {
-  {
-    ReportWriter out(platform::WriteStandardOutput);
-    report(out);
-  }
-  ExitRun(status);
 }
 
 }  // namespace
@@ -62,16 +51,6 @@ void ReportWriter::Hex8(std::uint32_t value) {
   Text(std::string_view(digits, sizeof digits));
 }
 
-void ReportWriter::Decimal(std::uint32_t value) {
-  char digits[10];
-  std::size_t at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  Text(std::string_view(digits + at, sizeof digits - at));
-}
-
 void ReportWriter::LineEnd() {
   Text(kLineEnd);
   Flush();
@@ -84,26 +63,19 @@ void ReportWriter::Flush() {
 
 void WriteFatalReport(ReportWriter& out, std::string_view className, std::string_view message,
                       std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
-  WriteReport(out, raiseAddress, callers, [&] {
-    out.Text(className);
-    out.Text(" : ");
-    out.Text(message);
-  });
+  WriteReport(out, {className, " : ", message}, raiseAddress, callers);
 }
 
 void WriteForeignErrorReport(ReportWriter& out, std::string_view className,
                              std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
-  WriteReport(out, raiseAddress, callers, [&] {
-    out.Text("Exception object ");
-    out.Text(className);
-    out.Text(" is not of class Exception.");
-  });
+  WriteReport(out, {"Exception object ", className, " is not of class Exception."}, raiseAddress,
+              callers);
 }
 
 void WriteRuntimeErrorReport(ReportWriter& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers) {
   out.Text("Runtime error ");
-  out.Decimal(static_cast<std::uint32_t>(number));
+  out.Text(DecimalDigits(static_cast<std::uint16_t>(number)).Text());
   out.Text(" at $");
   out.Hex8(raiseAddress);
   out.LineEnd();
@@ -122,33 +94,27 @@ void ReportFatalError(const RaisedError& raised) {
   }
   std::span<const std::uint32_t> callerList(callers.data(), raised.callerCount);
   std::uint32_t raiseAddress = platform::ReportOffset(raised.raiseAddress);
+  ReportWriter out(platform::WriteStandardOutput);
   if (raised.error == nullptr) {
-    ReportAndEnd(
-        [&](ReportWriter& out) {
-          WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
-        },
-        static_cast<std::int32_t>(raised.number));
+    WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
+    ExitRun(static_cast<std::int32_t>(raised.number));
   }
-  ReportAndEnd(
-      [&](ReportWriter& out) {
-        WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), raiseAddress,
-                         callerList);
-      },
-      kFatalStatus);
+  WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), raiseAddress,
+                   callerList);
+  ExitRun(kFatalStatus);
 }
 
 void ReportForeignError(std::string_view className) {
   FlushConsoleLog();
-  ReportAndEnd([&](ReportWriter& out) { WriteForeignErrorReport(out, className, 0, {}); },
-               kFatalStatus);
+  ReportWriter out(platform::WriteStandardOutput);
+  WriteForeignErrorReport(out, className, 0, {});
+  ExitRun(kFatalStatus);
 }
 
 void ReportFault(platform::Fault fault, platform::CodeAddress address) {
   ErrorDescription description = DescribeError(ErrorFromFault(fault));
-  ReportAndEnd(
-      [&](ReportWriter& out) {
-        WriteFatalReport(out, description.className, description.Message(),
-                         platform::ReportOffset(address), {});
-      },
-      kFatalStatus);
+  ReportWriter out(platform::WriteStandardOutput);
+  WriteFatalReport(out, description.className, description.Message(),
+                   platform::ReportOffset(address), {});
+  ExitRun(kFatalStatus);
 }

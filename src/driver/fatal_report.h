@@ -8,8 +8,9 @@
 
 #include "common/errors.h"
 
-// Writes report text through a fixed buffer to a sink, so that writing needs no memory. After a
-// failed write it writes nothing more.
+// Writes report text through a fixed buffer to a sink, so that writing needs no memory. Each line
+// is handed over as it ends, so a written report leaves nothing behind and the process may end at
+// once. After a failed write it writes nothing more.
 class ReportWriter {
  public:
   using Sink = bool (*)(std::string_view bytes);
@@ -17,15 +18,14 @@ class ReportWriter {
   explicit ReportWriter(Sink sink) : sink_(sink) {}
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
-  ~ReportWriter() { Flush(); }
 
   void Text(std::string_view text);
   void Hex8(std::uint32_t value);
-  void Decimal(std::uint32_t value);
   void LineEnd();
-  void Flush();
 
  private:
+  void Flush();
+
   Sink sink_;
   char buffer_[512];
   std::size_t used_ = 0;

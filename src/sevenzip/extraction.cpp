@@ -49,8 +49,7 @@ namespace {
 HLPMAP_ROUTINE void ClearEarlierPair() {
   for (const char* name : {kIvbFileName, kStringsFileName}) {
     const platform::SystemError removal = platform::RemoveFile(name);
-    if (removal != platform::kErrorFileNotFound) SetIoErrorFromSystem(removal);
-    CheckIo();
+    if (removal != platform::kErrorFileNotFound) CheckIo(removal);
   }
 }
 
@@ -59,8 +58,7 @@ HLPMAP_ROUTINE void ClearEarlierPair() {
 HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
                                       const std::string& expandedPath) {
   std::string path;
-  SetIoErrorFromSystem(platform::SystemPathOf(chmArgument, expandedPath, path));
-  CheckIo();
+  CheckIo(platform::SystemPathOf(chmArgument, expandedPath, path));
   return path;
 }
 

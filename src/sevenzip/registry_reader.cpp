@@ -7,10 +7,10 @@
 
 namespace {
 
-ERegistryException MessageFor(std::string_view format, std::string_view valueName) {
+Exception MessageFor(std::string_view format, std::string_view valueName) {
   std::string message(format);
   message.replace(message.find("%s"), 2, valueName);
-  return ERegistryException(message);
+  return Exception("ERegistryException", message);
 }
 
 }  // namespace
@@ -41,14 +41,14 @@ std::string RegistryReader::ReadText(const std::string& valueName) {
   }
   if (size == 0) return {};
   if (type != platform::kRegSz && type != platform::kRegExpandSz) {
-    Raise(std::make_shared<const ERegistryException>(
+    Raise(std::make_shared<const Exception>(
         MessageFor("Invalid registry data type: \"%s\"", valueName)));
   }
   std::vector<unsigned char> data(size);
   std::uint32_t dataSize = size;
   if (registry_.QueryValue(current_, valueName.c_str(), type, data.data(), dataSize) !=
       platform::kSuccess) {
-    Raise(std::make_shared<const ERegistryException>(
+    Raise(std::make_shared<const Exception>(
         MessageFor("Failed to get data for value \"%s\"", valueName)));
   }
   // The last byte is the terminating NUL of a well-stored string, and is dropped in any case.

@@ -2,12 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/io_check.h"
 
 namespace {
 
 // The error tables below are written as plain numbers, as the reports show them.
 std::uint16_t Value(ErrorNumber number) { return static_cast<std::uint16_t>(number); }
+
+enum class Check { kRaise, kPending, kSystemCode };
+
+int checksReturned = 0;
+
+// Raises an error, or checks, in a routine of its own, which goes on after the check: the check
+// is no tail call, and the routine keeps its frame.
+HLPMAP_ROUTINE void CheckHere(Check check, platform::SystemError code) {
+  switch (check) {
+    case Check::kRaise: Raise(ErrorFromNumber(ErrorNumber::kAccessDenied));
+    case Check::kPending: CheckIo(); break;
+    case Check::kSystemCode: CheckIo(code); break;
+  }
+  ++checksReturned;
+}
+
+// The error that CheckHere raises, if any.
+std::optional<RaisedError> RaisedBy(Check check, platform::SystemError code = platform::kSuccess) {
+  try {
+    CheckHere(check, code);
+  } catch (const RaisedError& raised) {
+    return raised;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -91,17 +118,6 @@ TEST(ErrorFromFault, GivesEachKindItsNumberAndReport) {
   }
 }
 
-TEST(ErrorFromNumber, KeepsTheIoErrorNumberAndTheDerivedClass) {
-  PrepareErrors();
-  auto error = std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(ErrorNumber{5}));
-  ASSERT_NE(error, nullptr);
-  EXPECT_EQ(Value(error->ErrorCode()), 5);
-  EXPECT_NE(std::dynamic_pointer_cast<const EAccessViolation>(ErrorFromNumber(ErrorNumber{216})),
-            nullptr);
-  EXPECT_EQ(std::dynamic_pointer_cast<const EInOutError>(ErrorFromNumber(ErrorNumber{131})),
-            nullptr);
-}
-
 TEST(ErrorFromNumber, ReusesTheMemoryErrorsMadeAtStartUp) {
   PrepareErrors();
   EXPECT_EQ(ErrorFromNumber(ErrorNumber{1}), ErrorFromNumber(ErrorNumber{203}));
@@ -109,20 +125,39 @@ TEST(ErrorFromNumber, ReusesTheMemoryErrorsMadeAtStartUp) {
   EXPECT_NE(ErrorFromNumber(ErrorNumber{216}), ErrorFromNumber(ErrorNumber{216}));
 }
 
-TEST(CheckIo, RaisesThePendingErrorOnceAndClearsIt) {
+TEST(CheckIo, RaisesThePendingErrorOnceWhereTheCheckIsMade) {
   PrepareErrors();
-  CheckIo();  // nothing pending: returns
-  SetIoErrorFromSystem(32);
-  SetIoErrorFromSystem(2);  // the first code stays
-  try {
-    CheckIo();
-    FAIL() << "CheckIo returned with an error pending";
-  } catch (const RaisedError& raised) {
-    EXPECT_EQ(raised.error->ClassName(), "EInOutError");
-    EXPECT_EQ(raised.error->Message(), "Access denied");
-    EXPECT_NE(raised.raiseAddress, 0u);
-    EXPECT_LE(raised.callerCount, RaisedError::kMaxCallers);
+  const platform::CodeAddress checkCaller = RaisedBy(Check::kRaise)->callers[0];
+  const ErrorNumber kNone{0};
+  const struct {
+    ErrorNumber pending;
+    Check check;
+    platform::SystemError code;
+    std::string_view message;  // empty when the check returns
+  } cases[] = {
+      {kNone, Check::kPending, platform::kSuccess, ""},
+      {kNone, Check::kSystemCode, platform::kSuccess, ""},
+      {ErrorNumber::kReadPastEnd, Check::kPending, platform::kSuccess, "Read past end of file"},
+      {kNone, Check::kSystemCode, platform::kErrorSharingViolation, "Access denied"},
+      {kNone, Check::kSystemCode, platform::kErrorFileNotFound, "File not found"},
+      // The code pending first is the one raised.
+      {ErrorNumber::kReadPastEnd, Check::kSystemCode, platform::kErrorFileNotFound,
+       "Read past end of file"},
+      {ErrorNumber::kReadPastEnd, Check::kSystemCode, platform::kSuccess, "Read past end of file"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.message);
+    if (test.pending != kNone) SetIoError(test.pending);
+    const int returnedBefore = checksReturned;
+    std::optional<RaisedError> raised = RaisedBy(test.check, test.code);
+    EXPECT_FALSE(IoErrorPending());
+    EXPECT_EQ(checksReturned - returnedBefore, test.message.empty() ? 1 : 0);
+    if (test.message.empty()) continue;
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->error->ClassName(), "EInOutError");
+    EXPECT_EQ(raised->error->Message(), test.message);
+    // Raised in the routine that made the check, as Raise there would be: its caller comes first.
+    ASSERT_GT(raised->callerCount, 0u);
+    EXPECT_EQ(raised->callers[0], checkCaller);
   }
-  EXPECT_FALSE(IoErrorPending());
-  CheckIo();
 }

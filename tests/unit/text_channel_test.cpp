@@ -29,7 +29,7 @@ struct Recorder {
 
 }  // namespace
 
-TEST_F(TextChannelTest, HandsOverOnlyFullBuffersUntilAskedToHandOver) {
+TEST_F(TextChannelTest, HandsOverOnlyFullBuffersUntilFlushed) {
   Recorder recorder;
   TextChannel channel = recorder.Channel();
   channel.Write(std::string(200, 'a'));
@@ -40,23 +40,23 @@ TEST_F(TextChannelTest, HandsOverOnlyFullBuffersUntilAskedToHandOver) {
   ASSERT_EQ(recorder.handOvers.size(), 2u);
   EXPECT_EQ(recorder.handOvers[0], std::string(200, 'a') + std::string(56, 'b'));
   EXPECT_EQ(recorder.handOvers[1], std::string(256, 'c'));
-  channel.HandOver();
+  channel.Flush();
   ASSERT_EQ(recorder.handOvers.size(), 3u);
   EXPECT_EQ(recorder.handOvers[2], std::string(44, 'c'));
-  channel.HandOver();  // nothing left: no empty hand-over
+  channel.Flush();  // nothing left: no empty hand-over
   EXPECT_EQ(recorder.handOvers.size(), 3u);
   EXPECT_FALSE(IoErrorPending());
 }
 
-TEST_F(TextChannelTest, AFailedHandOverDropsTheBufferAndLeaves101Pending) {
+TEST_F(TextChannelTest, AFailedFlushDropsTheBufferAndLeaves101Pending) {
   Recorder recorder;
   TextChannel channel = recorder.Channel();
   recorder.fail = true;
   channel.Write("lost line\r\n");
-  channel.HandOver();
+  channel.Flush();
   EXPECT_EQ(TakeIoResult(), ErrorNumber::kDiskFull);
   recorder.fail = false;
-  channel.HandOver();
+  channel.Flush();
   EXPECT_EQ(recorder.handOvers.size(), 1u);  // the dropped bytes are not handed over again
 }
 
@@ -65,9 +65,9 @@ TEST_F(TextChannelTest, DoesNothingWhileAnErrorIsPending) {
   TextChannel channel = recorder.Channel();
   SetIoError(ErrorNumber::kReadPastEnd);
   channel.Write(std::string(600, 'x'));
-  channel.HandOver();
+  channel.Flush();
   EXPECT_TRUE(recorder.handOvers.empty());
   EXPECT_EQ(TakeIoResult(), ErrorNumber::kReadPastEnd);
-  channel.HandOver();
+  channel.Flush();
   EXPECT_TRUE(recorder.handOvers.empty());
 }
