@@ -87,9 +87,8 @@ TEST(RegistryFile, DeletesKeysAndValues) {
   EXPECT_TRUE(keys.contains("hkey_current_user\\software\\7-zipother"));
 }
 
-// Found by fuzzing: a sibling whose name goes on with a byte that sorts before the backslash
-// ("Software (old)", or a control byte) lies between a key and its subkeys, and once stopped
-// the deletion there.
+// A sibling whose name goes on with a byte that sorts before the backslash ("Software (old)", or
+// a control byte) lies between a key and its subkeys: the deletion must go past it.
 TEST(RegistryFile, DeletesEverySubkeyWhateverItsSiblingsAreCalled) {
   RegistryKeys keys = Parse(
       "REGEDIT4\n"
