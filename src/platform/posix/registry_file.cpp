@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
-
 namespace platform {
 namespace {
 
