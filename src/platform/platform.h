@@ -31,7 +31,6 @@ constexpr SystemError kErrorDiskFull = 112;
 constexpr SystemError kErrorNegativeSeek = 131;
 constexpr SystemError kErrorDirNotEmpty = 145;
 constexpr SystemError kErrorAlreadyExists = 183;
-constexpr SystemError kErrorMoreData = 234;
 // POSIX errors without a Windows counterpart come back as this plus errno, clear of every
 // number the error table names.
 constexpr SystemError kErrorFromErrno = 10000;
@@ -233,11 +232,7 @@ SystemError SystemPathOf(const std::string& name, const std::string& fullPath, s
 
 // ---- Registry, read only ----
 
-enum class RegistryRoot : std::uint32_t {
-  kCurrentUser = 0x80000001,
-  kLocalMachine = 0x80000002,
-};
-using RegistryKey = std::uintptr_t;
+enum class RegistryRoot { kLocalMachine, kCurrentUser };
 // The types of registry values, as Windows numbers them.
 constexpr std::uint32_t kRegNone = 0;
 constexpr std::uint32_t kRegSz = 1;
@@ -245,16 +240,30 @@ constexpr std::uint32_t kRegExpandSz = 2;
 constexpr std::uint32_t kRegBinary = 3;
 constexpr std::uint32_t kRegDword = 4;
 
+// A value as the registry stores it: its type and exactly its bytes.
+struct RegistryValue {
+  std::uint32_t type = kRegNone;
+  std::string data;
+
+  friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
+};
+
+// What a lookup finds of one value.
+struct RegistryLookup {
+  bool keyFound = false;  // false when the key is absent or cannot be opened for reading
+  // kRegNone and no bytes when the value is absent or its type and size cannot be queried.
+  RegistryValue value;
+  // kSuccess, or why the bytes of a value with a type and a size above 0 cannot be read; `value`
+  // then has that type and no bytes.
+  SystemError error = kSuccess;
+};
+
 class Registry {
  public:
   virtual ~Registry() = default;
-  // Opens the sub-key under the root for reading; false when it is absent or refused.
-  virtual bool OpenKey(RegistryRoot root, const char* subKey, RegistryKey& key) = 0;
-  // Without a buffer: the value's type and size in bytes. With one of `size` bytes: the data
-  // too. A missing value, or a buffer that is too small, is a failure.
-  virtual SystemError QueryValue(RegistryKey key, const char* name, std::uint32_t& type,
-                                 unsigned char* data, std::uint32_t& size) = 0;
-  virtual void CloseKey(RegistryKey key) = 0;
+  // The named value ("" for the default value) of the key, a path below the root
+  // ("Software\7-Zip"), which is opened for reading for this lookup alone.
+  virtual RegistryLookup Lookup(RegistryRoot root, const char* key, const char* valueName) = 0;
 };
 
 // The system's registry; on POSIX the registry files that stand in for it.

@@ -1,14 +1,18 @@
 #include "sevenzip/locator.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "common/console_log.h"
+#include "common/errors.h"
 #include "common/files.h"
 #include "sevenzip/full_path.h"
-#include "sevenzip/registry_reader.h"
 
 namespace {
 
-constexpr std::string_view kKeyText = "\\Software\\7-Zip";
-const std::string kValueName = "Path";
+constexpr const char* kKeyName = "Software\\7-Zip";
+constexpr const char* kValueName = "Path";
 // The log texts are the tool's fixed output, which users and scripts match byte for byte:
 // their spellings stay as they are, odd ones included.
 constexpr std::string_view kLocatedLine = "From registry: 7z.exe located in ";
@@ -25,21 +29,43 @@ constexpr Root kRoots[] = {
     {platform::RegistryRoot::kCurrentUser, "find 7zip path in HKCU...", "found 7zip path in HKCU."},
 };
 
+Exception MessageFor(std::string_view format, std::string_view valueName) {
+  std::string message(format);
+  message.replace(message.find("%s"), 2, valueName);
+  return Exception("ERegistryException", message);
+}
+
+// The text of "Path" under the root's key, nothing when the key is not there. The text is the
+// value's bytes without the last, which ends a well-stored string and goes in any case; a value
+// that is absent or holds no bytes gives the empty text, whatever its type. Its own routine, the
+// place of the raise in the fatal report.
+HLPMAP_ROUTINE std::optional<std::string> ReadPath(platform::Registry& registry,
+                                                   platform::RegistryRoot root) {
+  const platform::RegistryLookup found = registry.Lookup(root, kKeyName, kValueName);
+  if (!found.keyFound) return std::nullopt;
+  const platform::RegistryValue& value = found.value;
+  if (value.data.empty() && found.error == platform::kSuccess) return std::string();
+  if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) {
+    Raise(std::make_shared<const Exception>(
+        MessageFor("Invalid registry data type: \"%s\"", kValueName)));
+  }
+  if (found.error != platform::kSuccess) {
+    Raise(std::make_shared<const Exception>(
+        MessageFor("Failed to get data for value \"%s\"", kValueName)));
+  }
+  return value.data.substr(0, value.data.size() - 1);
+}
+
 }  // namespace
 
 ShortText LocateSevenZip(platform::Registry& registry) {
   ShortText folder;
-  {
-    RegistryReader reader(registry);
-    for (const Root& root : kRoots) {
-      LogLine(root.findLine);
-      reader.SelectRoot(root.root);
-      if (reader.OpenForReading(kKeyText)) {
-        folder = ShortText::Cut(reader.ReadText(kValueName));
-        LogLine(root.foundLine);
-      }
+  for (const Root& root : kRoots) {
+    LogLine(root.findLine);
+    if (std::optional<std::string> text = ReadPath(registry, root.root)) {
+      folder = ShortText::Cut(*text);
+      LogLine(root.foundLine);
     }
-    reader.CloseCurrent();
   }
 
   const std::string separator(1, Separator(platform::NativePathStyle()));

@@ -18,48 +18,33 @@ namespace fs = std::filesystem;
 namespace {
 
 using Root = platform::RegistryRoot;
+using Value = platform::RegistryValue;
 
-struct Value {
-  std::uint32_t type;
-  std::string data;
-};
-
-// A registry with at most the "\Software\7-Zip" key under each root; it records what is opened
-// and closed, in order.
+// A registry with at most the "Software\7-Zip" key under each root; it records the roots looked
+// up, in order.
 class FakeRegistry : public platform::Registry {
  public:
   std::map<Root, std::map<std::string, Value>> keys;
-  bool failDataQuery = false;
-  std::vector<std::string> calls;
+  // What reading the bytes of a value that has some gives.
+  platform::SystemError dataError = platform::kSuccess;
+  std::vector<Root> lookedUp;
 
-  bool OpenKey(Root root, const char* subKey, platform::RegistryKey& key) override {
-    EXPECT_STREQ(subKey, "Software\\7-Zip");
-    if (!keys.contains(root)) return false;
-    key = ++lastHandle_;
-    roots_[key] = root;
-    calls.push_back("open " + std::to_string(key));
-    return true;
+  platform::RegistryLookup Lookup(Root root, const char* key, const char* valueName) override {
+    EXPECT_STREQ(key, "Software\\7-Zip");
+    lookedUp.push_back(root);
+    platform::RegistryLookup found;
+    if (!keys.contains(root)) return found;
+    found.keyFound = true;
+    const auto& values = keys.at(root);
+    auto value = values.find(valueName);
+    if (value == values.end()) return found;
+    found.value = value->second;
+    if (!found.value.data.empty() && dataError != platform::kSuccess) {
+      found.value.data.clear();
+      found.error = dataError;
+    }
+    return found;
   }
-
-  platform::SystemError QueryValue(platform::RegistryKey key, const char* name, std::uint32_t& type,
-                                   unsigned char* data, std::uint32_t& size) override {
-    const auto& values = keys.at(roots_.at(key));
-    auto found = values.find(name);
-    if (found == values.end()) return 2;
-    type = found->second.type;
-    if (data != nullptr && failDataQuery) return 5;
-    if (data != nullptr) std::copy(found->second.data.begin(), found->second.data.end(), data);
-    size = static_cast<std::uint32_t>(found->second.data.size());
-    return 0;
-  }
-
-  void CloseKey(platform::RegistryKey key) override {
-    calls.push_back("close " + std::to_string(key));
-  }
-
- private:
-  platform::RegistryKey lastHandle_ = 0;
-  std::map<platform::RegistryKey, Root> roots_;
 };
 
 Value Text(const std::string& text) { return {platform::kRegSz, text + '\0'}; }
@@ -164,38 +149,27 @@ TEST(LocateSevenZip, KeepsThe255BytesOfALongPath) {
   EXPECT_EQ(Locate(registry).folder, path.substr(0, 254) + Native("/"));
 }
 
-TEST(LocateSevenZip, ClosesEachKeyOnceTheNextHasOpened) {
-  FakeRegistry registry;
-  registry.keys[Root::kLocalMachine]["Path"] = Text("/a");
-  registry.keys[Root::kCurrentUser]["Path"] = Text("/b");
-  Locate(registry);
-  EXPECT_EQ(registry.calls, (std::vector<std::string>{"open 1", "open 2", "close 1", "close 2"}));
-
-  FakeRegistry machineOnly;
-  machineOnly.keys[Root::kLocalMachine]["Path"] = Text("/a");
-  Locate(machineOnly);
-  EXPECT_EQ(machineOnly.calls, (std::vector<std::string>{"open 1", "close 1"}));
-}
-
-TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndKeepsTheKeyOpen) {
+TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndLooksNoFurther) {
   PrepareErrors();
   struct Case {
     Value value;
-    bool failDataQuery;
+    platform::SystemError dataError;
     // A literal: with a std::string here GCC 12 at -O3 warns falsely, inside libstdc++, that the
     // table may be used uninitialized (-Wmaybe-uninitialized).
     const char* message;
   };
   const Case cases[] = {
-      {{4, "\x0a\0\0\0"}, false, "Invalid registry data type: \"Path\""},
-      {{3, "bin"}, false, "Invalid registry data type: \"Path\""},
-      {Text("/opt"), true, "Failed to get data for value \"Path\""},
+      {{4, "\x0a\0\0\0"}, platform::kSuccess, "Invalid registry data type: \"Path\""},
+      {{3, "bin"}, platform::kSuccess, "Invalid registry data type: \"Path\""},
+      {Text("/opt"), platform::kErrorAccessDenied, "Failed to get data for value \"Path\""},
+      // The type is looked at before the bytes.
+      {{4, "bin"}, platform::kErrorAccessDenied, "Invalid registry data type: \"Path\""},
   };
   for (const auto& test : cases) {
     FakeRegistry registry;
     registry.keys[Root::kLocalMachine]["Path"] = test.value;
     registry.keys[Root::kCurrentUser]["Path"] = Text("/never");
-    registry.failDataQuery = test.failDataQuery;
+    registry.dataError = test.dataError;
     CaptureConsole();
     try {
       LocateSevenZip(registry);
@@ -205,7 +179,7 @@ TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndKeepsTheKeyOpen) {
       EXPECT_EQ(raised.error->Message(), test.message);
     }
     EXPECT_EQ(CapturedConsole(), kFindLm);
-    EXPECT_EQ(registry.calls, (std::vector<std::string>{"open 1"}));
+    EXPECT_EQ(registry.lookedUp, (std::vector<Root>{Root::kLocalMachine}));
   }
 }
 

@@ -32,7 +32,9 @@ TEST(RegistryFile, ReadsEveryValueForm) {
       "  00\r\n"
       "\"Empty\"=hex(4):\r\n"
       "@=\"default\"\r\n"
-      "  \"Spaced\" = \"x\"\r\n");
+      "  \"Spaced\" = \"x\"\r\n"
+      "\"SpacedBlob\" = hex:01,\\\r\n"
+      "  02\r\n");
   const RegistryValues expected = {
       {"path", {1, Data(std::string_view("C:\\Program Files\\7-Zip\\\0", 24))}},
       {"quoted", {1, Data(std::string_view("say \"hi\"\0", 9))}},
@@ -42,6 +44,7 @@ TEST(RegistryFile, ReadsEveryValueForm) {
       {"empty", {4, ""}},
       {"", {1, Data(std::string_view("default\0", 8))}},
       {"spaced", {1, Data(std::string_view("x\0", 2))}},
+      {"spacedblob", {3, "\x01\x02"}},
   };
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip"), expected);

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/posix/registry_file.h"
@@ -58,45 +58,18 @@ std::string ReadRegularFile(const std::string& path) {
 
 class RegistryFiles : public Registry {
  public:
-  bool OpenKey(RegistryRoot root, const char* subKey, RegistryKey& key) override {
-    RegistryKeys& keys = Load(root);
-    auto found = keys.find(LowerCase(std::string(RootName(root)) + "\\" + subKey));
-    if (found == keys.end()) return false;
-    key = reinterpret_cast<RegistryKey>(&found->second);
-    return true;
+  // Reads the root's file for each lookup: the tool looks up one value under each root.
+  RegistryLookup Lookup(RegistryRoot root, const char* key, const char* valueName) override {
+    RegistryKeys keys;
+    ApplyRegistryFile(ReadRegularFile(RegistryFilePath(root)), keys);
+    RegistryLookup found;
+    auto values = keys.find(LowerCase(std::string(RootName(root)) + "\\" + key));
+    if (values == keys.end()) return found;
+    found.keyFound = true;
+    auto value = values->second.find(LowerCase(valueName));
+    if (value != values->second.end()) found.value = std::move(value->second);
+    return found;
   }
-
-  SystemError QueryValue(RegistryKey key, const char* name, std::uint32_t& type,
-                         unsigned char* data, std::uint32_t& size) override {
-    const auto& values = *reinterpret_cast<const RegistryValues*>(key);
-    auto found = values.find(LowerCase(name));
-    if (found == values.end()) return kErrorFileNotFound;
-    const RegistryValue& value = found->second;
-    auto valueSize = static_cast<std::uint32_t>(value.data.size());
-    type = value.type;
-    if (data != nullptr && size < valueSize) {
-      size = valueSize;
-      return kErrorMoreData;
-    }
-    if (data != nullptr) std::memcpy(data, value.data.data(), valueSize);
-    size = valueSize;
-    return kSuccess;
-  }
-
-  void CloseKey(RegistryKey) override {}
-
- private:
-  RegistryKeys& Load(RegistryRoot root) {
-    std::size_t index = root == RegistryRoot::kLocalMachine ? 0 : 1;
-    if (!loaded_[index]) {
-      ApplyRegistryFile(ReadRegularFile(RegistryFilePath(root)), keys_[index]);
-      loaded_[index] = true;
-    }
-    return keys_[index];
-  }
-
-  RegistryKeys keys_[2];
-  bool loaded_[2] = {false, false};
 };
 
 }  // namespace

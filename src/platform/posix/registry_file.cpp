@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
-
 namespace platform {
 namespace {
 
@@ -174,46 +172,41 @@ std::optional<FileVersion> VersionOf(std::string_view firstLine) {
   return std::nullopt;
 }
 
-// The value line at lines[index] with the lines that continue it, and `index` left at the last
-// of them. Only hex data is continued: over each line that ends in a backslash, which goes, the
-// next line joins without its leading blanks. The joined line grows at its end only, so the
-// whole join costs as much as its lines.
-std::string JoinContinuedLines(const std::vector<std::string_view>& lines, std::size_t& index) {
-  std::string_view first = TrimLeft(lines[index]);
-  std::string joined(first);
-  if (LowerCase(first).find("=hex") == std::string::npos) return joined;
-  while (joined.ends_with('\\') && index + 1 < lines.size()) {
-    joined.pop_back();
-    joined += TrimLeft(lines[++index]);
-  }
-  return joined;
-}
-
-// What a value line asks for: to set the named value ("" is the default value), or, with no
-// value, to delete it.
+// A value line split at its "=", blanks allowed around it: the name ("" for the default value,
+// `@`) and the data; nothing for a line that is neither `"NAME"=DATA` nor `@=DATA`.
 struct ValueLine {
   std::string name;
-  std::optional<RegistryValue> value;
+  std::string_view data;
 };
 
-// `"NAME"=DATA`, `@=DATA` or `"NAME"=-`, with blanks allowed around the "="; nothing for a line
-// that cannot be parsed.
-std::optional<ValueLine> ParseValueLine(std::string_view line, FileVersion version) {
-  ValueLine parsed;
+std::optional<ValueLine> SplitValueLine(std::string_view line) {
+  ValueLine split;
   if (line.starts_with('@')) {
     line.remove_prefix(1);
   } else if (std::optional<std::string> quoted = TakeQuoted(line)) {
-    parsed.name = *quoted;
+    split.name = *quoted;
   } else {
     return std::nullopt;
   }
   line = TrimLeft(line);
   if (!line.starts_with('=')) return std::nullopt;
-  line = TrimLeft(line.substr(1));
-  if (line == "-") return parsed;
-  parsed.value = ParseData(line, version);
-  if (!parsed.value) return std::nullopt;
-  return parsed;
+  split.data = TrimLeft(line.substr(1));
+  return split;
+}
+
+// The data with the lines that continue it, and `index` left at the last of them. Only hex data
+// is continued: over each line that ends in a backslash, which goes, the next line joins without
+// its leading blanks. The joined data grows at its end only, so the whole join costs as much as
+// its lines.
+std::string JoinContinuedLines(std::string_view data, const std::vector<std::string_view>& lines,
+                               std::size_t& index) {
+  std::string joined(data);
+  if (LowerCase(data.substr(0, 3)) != "hex") return joined;
+  while (joined.ends_with('\\') && index + 1 < lines.size()) {
+    joined.pop_back();
+    joined += TrimLeft(lines[++index]);
+  }
+  return joined;
 }
 
 }  // namespace
@@ -249,15 +242,15 @@ void ApplyRegistryFile(std::string_view text, RegistryKeys& keys) {
       }
       continue;
     }
+    std::optional<ValueLine> split = SplitValueLine(line);
+    if (!split) continue;
     // The continued lines belong to the value even where there is no key to set it in.
-    const std::string joined = JoinContinuedLines(lines, index);
+    const std::string data = JoinContinuedLines(split->data, lines, index);
     if (current == nullptr) continue;
-    std::optional<ValueLine> parsed = ParseValueLine(joined, *version);
-    if (!parsed) continue;
-    if (parsed->value) {
-      (*current)[LowerCase(parsed->name)] = std::move(*parsed->value);
-    } else {
-      current->erase(LowerCase(parsed->name));
+    if (data == "-") {
+      current->erase(LowerCase(split->name));
+    } else if (std::optional<RegistryValue> value = ParseData(data, *version)) {
+      (*current)[LowerCase(split->name)] = std::move(*value);
     }
   }
 }

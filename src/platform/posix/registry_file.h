@@ -2,19 +2,13 @@
 // in for the Windows registry on POSIX.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace platform {
-
-struct RegistryValue {
-  std::uint32_t type;
-  std::string data;
-
-  friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
-};
 
 // Values by lower-case name ("" is the default value), keys by lower-case full path.
 using RegistryValues = std::map<std::string, RegistryValue>;

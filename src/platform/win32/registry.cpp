@@ -1,33 +1,36 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
 
-HKEY Handle(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
-
 class WindowsRegistry : public Registry {
  public:
-  bool OpenKey(RegistryRoot root, const char* subKey, RegistryKey& key) override {
-    HKEY opened = nullptr;
+  RegistryLookup Lookup(RegistryRoot root, const char* key, const char* valueName) override {
+    RegistryLookup found;
     HKEY rootKey = root == RegistryRoot::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    if (RegOpenKeyExA(rootKey, subKey, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-    key = reinterpret_cast<RegistryKey>(opened);
-    return true;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(rootKey, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return found;
+    found.keyFound = true;
+    // The type and size first, then the bytes into room of that size; what the second query
+    // reports back of them is not used.
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    if (RegQueryValueExA(opened, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+      found.value = {type, std::string(size, '\0')};
+      if (size > 0) {
+        auto* data = reinterpret_cast<BYTE*>(found.value.data.data());
+        found.error = static_cast<SystemError>(
+            RegQueryValueExA(opened, valueName, nullptr, &type, data, &size));
+        if (found.error != kSuccess) found.value.data.clear();
+      }
+    }
+    RegCloseKey(opened);
+    return found;
   }
-
-  SystemError QueryValue(RegistryKey key, const char* name, std::uint32_t& type,
-                         unsigned char* data, std::uint32_t& size) override {
-    DWORD valueType = 0;
-    DWORD valueSize = size;
-    LONG result = RegQueryValueExA(Handle(key), name, nullptr, &valueType, data, &valueSize);
-    type = valueType;
-    size = valueSize;
-    return static_cast<SystemError>(result);
-  }
-
-  void CloseKey(RegistryKey key) override { RegCloseKey(Handle(key)); }
 };
 
 }  // namespace
