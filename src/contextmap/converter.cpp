@@ -8,6 +8,7 @@
 #include "common/decimal_digits.h"
 #include "common/files.h"
 #include "common/io_check.h"
+#include "common/log_texts.h"
 #include "common/text_channel.h"
 #include "contextmap/ivb_record.h"
 #include "platform/platform.h"
@@ -15,10 +16,6 @@
 namespace {
 
 constexpr const char* kMapName = "MAP.H";
-// The log texts are the tool's fixed output, which users and scripts match byte for byte:
-// their spellings stay as they are, odd ones included.
-constexpr std::string_view kStartLine = "execute main code...";
-constexpr std::string_view kDoneLine = "all done! cleanup...";
 constexpr std::string_view kDefine = "#define ";
 constexpr std::size_t kIvbHeaderSize = 4;
 // One byte before the name, then at most 254 bytes of it.

@@ -2,13 +2,11 @@
 
 #include "common/console_log.h"
 #include "common/exit_run.h"
+#include "common/log_texts.h"
 #include "platform/platform.h"
 
 namespace {
 
-// The log texts are the tool's fixed output, which users and scripts match byte for byte:
-// their spellings stay as they are, odd ones included.
-constexpr std::string_view kUsageLine = "Usage: hlpmap filename.chm";
 constexpr std::int32_t kUsageStatus = -1;
 
 }  // namespace

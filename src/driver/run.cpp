@@ -6,20 +6,13 @@
 #include "common/console_log.h"
 #include "common/errors.h"
 #include "common/exit_run.h"
+#include "common/log_texts.h"
 #include "contextmap/converter.h"
 #include "driver/argument_check.h"
 #include "driver/fatal_report.h"
 #include "driver/start_up.h"
 #include "sevenzip/extraction.h"
 #include "sevenzip/locator.h"
-
-namespace {
-
-// The log texts are the tool's fixed output, which users and scripts match byte for byte:
-// their spellings stay as they are, odd ones included.
-constexpr std::string_view kExitLine = "Exiting program.";
-
-}  // namespace
 
 int RunHlpmap(int argc, char** argv) {
   try {

@@ -5,21 +5,12 @@
 #include "common/exit_run.h"
 #include "common/files.h"
 #include "common/io_check.h"
+#include "common/log_texts.h"
 #include "sevenzip/full_path.h"
 #include "sevenzip/locator.h"
 
 namespace {
 
-// The log texts are the tool's fixed output, which users and scripts match byte for byte:
-// their spellings stay as they are, odd ones included.
-constexpr std::string_view kParamFoundLine = "param1 found...";
-constexpr std::string_view kWorkDirLine = "Current work directory is ";
-constexpr std::string_view kExpandedArrow = " -> ";
-constexpr std::string_view kGoToLine = "i go to ";
-constexpr std::string_view kGoToLineEnd = " now...";
-constexpr std::string_view kCannotChangeLine = "FAIL: Cannot change work directory to ";
-constexpr std::string_view kCommandLineEcho = "i wiil execute this cmdline: ";
-constexpr std::string_view kNotFoundLine = "#IVB or #STRINGS files is not found...";
 constexpr std::int32_t kExtractionFailedStatus = -2;
 
 // "e": extract without the stored folders; "-y": replace files of the same names unasked.

@@ -7,15 +7,13 @@
 #include "common/console_log.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/log_texts.h"
 #include "sevenzip/full_path.h"
 
 namespace {
 
 constexpr const char* kKeyName = "Software\\7-Zip";
 constexpr const char* kValueName = "Path";
-// The log texts are the tool's fixed output, which users and scripts match byte for byte:
-// their spellings stay as they are, odd ones included.
-constexpr std::string_view kLocatedLine = "From registry: 7z.exe located in ";
 
 struct Root {
   platform::RegistryRoot root;
@@ -24,9 +22,8 @@ struct Root {
 };
 
 constexpr Root kRoots[] = {
-    {platform::RegistryRoot::kLocalMachine, "find 7zip path in HKLM...",
-     "found 7zip path in HKLM."},
-    {platform::RegistryRoot::kCurrentUser, "find 7zip path in HKCU...", "found 7zip path in HKCU."},
+    {platform::RegistryRoot::kLocalMachine, kFindInLocalMachineLine, kFoundInLocalMachineLine},
+    {platform::RegistryRoot::kCurrentUser, kFindInCurrentUserLine, kFoundInCurrentUserLine},
 };
 
 Exception MessageFor(std::string_view format, std::string_view valueName) {
