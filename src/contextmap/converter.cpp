@@ -63,12 +63,6 @@ class ReadAhead {
   bool atEnd_ = false;
 };
 
-// A name is read from the byte before it, which is dropped: an offset of 0 asks for position -1,
-// which the file system refuses.
-std::int64_t NamePosition(std::uint32_t nameOffset) {
-  return static_cast<std::int64_t>(nameOffset) - 1;
-}
-
 // The name that the read of a record's name gave.
 HLPMAP_ROUTINE std::string_view ReadContextName(const platform::PositionedRead& read) {
   CheckIo(read.result);
@@ -137,7 +131,9 @@ void ConvertContextMap() {
       if (!moreRecords) break;
       const IvbRecord record = IvbRecord::Decode(recordBytes);
       contextNumbers[count] = record.contextNumber;
-      nameReads[count].position = NamePosition(record.nameOffset);
+      // A name is read from the byte before it, which is dropped: an offset of 0 asks for
+      // position -1, which the file system refuses.
+      nameReads[count].position = static_cast<std::int64_t>(record.nameOffset) - 1;
     }
     names.Read(std::span(nameReads.data(), count));
     for (std::size_t k = 0; k < count; ++k) {

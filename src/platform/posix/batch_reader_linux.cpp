@@ -5,11 +5,11 @@
 // locked memory), each read is one pread: the same bytes and the same errors. The file is always
 // a regular one: File opens no other.
 //
-// A ring that fails, at the hand-over or at the wait, is used no more: its batch, and every later
-// one, is read with pread instead. So a failing ring never fails a run that pread carries, and
-// never gives other bytes: every result comes from a read that completed. The ring reads into
-// buffers of its own, so a read that the kernel still makes after a failed wait lands where
-// nothing is read again.
+// A ring that fails, at the hand-over or at the wait, is closed, and its batch and every later one
+// are read with pread: a fault of the ring alone never ends a run that pread carries, and every
+// result comes from a read that completed, so the map is the same as without a ring. The ring
+// reads into buffers of its own: a read that the kernel still makes after a failed wait lands
+// where nothing is read again.
 #include <liburing.h>
 
 #include <cerrno>
@@ -29,10 +29,9 @@ struct BatchReader::State {
 
   File file;
   const std::size_t readSize;
-  bool ringOpen = false;
-  bool ringInUse = false;  // false once the ring has failed
+  bool ringOpen = false;  // closed once it has failed
   io_uring ring{};
-  std::vector<char> buffers;  // readSize bytes for each read of a batch, while the ring is open
+  std::vector<char> buffers;  // readSize bytes for each read of a batch
 };
 
 bool BatchReader::State::SetUpRing() {
@@ -98,7 +97,7 @@ SystemError BatchReader::OpenExisting(const char* name) {
   State& state = *state_;
   const SystemError result = state.file.OpenExisting(name);
   if (result != kSuccess) return result;
-  state.ringOpen = state.ringInUse = state.SetUpRing();
+  state.ringOpen = state.SetUpRing();
   return kSuccess;
 }
 
@@ -107,15 +106,18 @@ SystemError BatchReader::Changed() const { return state_->file.Changed(); }
 void BatchReader::Close() {
   State& state = *state_;
   if (state.ringOpen) io_uring_queue_exit(&state.ring);
-  state.ringOpen = state.ringInUse = false;
+  state.ringOpen = false;
   state.file.Close();
 }
 
 void BatchReader::Read(std::span<PositionedRead> batch) {
   State& state = *state_;
-  state.ringInUse = state.ringInUse && state.RingRead(batch);
+  if (state.ringOpen && !state.RingRead(batch)) {
+    io_uring_queue_exit(&state.ring);
+    state.ringOpen = false;
+  }
   for (PositionedRead& read : batch) {
-    if (state.ringInUse && read.position >= 0) continue;  // the ring has read it
+    if (state.ringOpen && read.position >= 0) continue;  // the ring has read it
     read.result = state.file.ReadAt(read.position, read.bytes, state.readSize, read.got);
   }
 }
