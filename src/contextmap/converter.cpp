@@ -113,7 +113,7 @@ void ConvertContextMap() {
   // A batch of records is read before their lines, so that the system can read their names
   // together. What fails is raised in record order: a failed name read when its record's turn
   // comes, a failed read of "#IVB" after the lines of the records before it.
-  std::vector<char> nameBytes(kBatchSize * kNameReadSize);
+  std::array<char, kBatchSize * kNameReadSize> nameBytes;
   std::array<platform::PositionedRead, kBatchSize> nameReads{};
   for (std::size_t k = 0; k < kBatchSize; ++k) {
     nameReads[k].bytes = nameBytes.data() + k * kNameReadSize;
