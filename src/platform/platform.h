@@ -175,8 +175,8 @@ struct PositionedRead {
 
 // A file read at positions, `readSize` bytes a read, up to kBatchSize reads at a time. Where the
 // system takes many reads at once (io_uring on Linux), a batch goes to it with one system call;
-// elsewhere, and where the system refuses the ring, each read is made in turn. Either way every
-// read of a batch is made, with the same bytes and errors. Its memory is fixed once the file is
+// elsewhere, and once the ring is refused or fails, each read is made in turn. Either way every
+// read of a batch is made, with the same bytes and errors; its memory is fixed once the file is
 // open.
 class BatchReader {
  public:
