@@ -1,6 +1,9 @@
 #include "contextmap/converter.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,24 +23,49 @@ constexpr std::string_view kDefine = "#define ";
 constexpr std::size_t kIvbHeaderSize = 4;
 // One byte before the name, then at most 254 bytes of it.
 constexpr std::size_t kNameReadSize = 255;
+constexpr std::size_t kBatchSize = platform::BatchReader::kBatchSize;
 
-struct ContextName {
-  std::array<char, kNameReadSize> bytes;
-  std::string_view text;
+// A file read strictly forward through a 64 KiB block, so that a record costs no system call of
+// its own.
+class ReadAhead {
+ public:
+  explicit ReadAhead(platform::File& file) : file_(file) {}
+
+  // Reads the next `wanted` bytes, as File::Read does: `got` is smaller only at the end of the
+  // file, 0 beyond it.
+  platform::SystemError Read(unsigned char* bytes, std::size_t wanted, std::size_t& got) {
+    got = 0;
+    while (got < wanted) {
+      if (begin_ == end_) {
+        if (atEnd_) break;
+        const platform::SystemError result = file_.Read(block_.data(), block_.size(), end_);
+        if (result != platform::kSuccess) return result;
+        begin_ = 0;
+        atEnd_ = end_ < block_.size();  // a read that gives fewer bytes than asked is the last
+        continue;
+      }
+      const std::size_t taken = std::min(wanted - got, end_ - begin_);
+      std::memcpy(bytes + got, block_.data() + begin_, taken);
+      begin_ += taken;
+      got += taken;
+    }
+    return platform::kSuccess;
+  }
+
+ private:
+  platform::File& file_;
+  std::vector<unsigned char> block_ = std::vector<unsigned char>(64 * 1024);
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
 };
 
-// A name is read from the byte before it, which is dropped: an offset of 0 asks for position -1,
-// which the file system refuses.
-void QueueContextName(platform::ReadQueue& nameReads, std::uint32_t nameOffset) {
-  nameReads.Add(static_cast<std::int64_t>(nameOffset) - 1);
-}
-
-// The name of the oldest queued record.
-HLPMAP_ROUTINE void ReadContextName(platform::ReadQueue& nameReads, ContextName& name) {
-  std::size_t got = 0;
-  CheckIo(nameReads.Take(name.bytes.data(), got));
-  name.text = got <= 1 ? std::string_view() : std::string_view(name.bytes.data() + 1, got - 1);
-  name.text = name.text.substr(0, name.text.find('\0'));
+// The name that the read of a record's name gave.
+HLPMAP_ROUTINE std::string_view ReadContextName(const platform::PositionedRead& read) {
+  CheckIo(read.result);
+  const std::string_view name =
+      read.got <= 1 ? std::string_view() : std::string_view(read.bytes + 1, read.got - 1);
+  return name.substr(0, name.find('\0'));
 }
 
 HLPMAP_ROUTINE void WriteMapLine(TextChannel& map, std::string_view name,
@@ -62,8 +90,8 @@ void ConvertContextMap() {
   platform::File ivb;
   CheckIo(ivb.OpenExisting(kIvbFileName));
   // Read at the positions of its names, which go to the system together where it takes them so.
-  platform::ReadQueue nameReads(kNameReadSize);
-  CheckIo(nameReads.OpenExisting(kStringsFileName));
+  platform::BatchReader names(kNameReadSize);
+  CheckIo(names.OpenExisting(kStringsFileName));
   platform::File mapFile;
   CheckIo(mapFile.CreateAlways(kMapName));
   TextChannel map([&mapFile](std::string_view bytes) {
@@ -72,35 +100,41 @@ void ConvertContextMap() {
            written == bytes.size();
   });
 
+  ReadAhead records(ivb);
   std::array<unsigned char, kIvbHeaderSize> header{};
   std::size_t got = 0;
-  CheckIo(ivb.Read(header.data(), header.size(), got));
+  CheckIo(records.Read(header.data(), header.size(), got));
   if (got < header.size()) SetIoError(ErrorNumber::kReadPastEnd);
   CheckIo();
 
-  // Records are read ahead of their lines as far as the queue of name reads takes them, so that
-  // the system can read their names together. What fails is raised in record order: a failed
-  // name read when its record's turn comes, a failed read of "#IVB" after the lines of the
-  // records before it.
-  std::vector<IvbRecord> ahead;
-  ahead.reserve(nameReads.Capacity());
+  // A batch of records is read before their lines, so that the system can read their names
+  // together. What fails is raised in record order: a failed name read when its record's turn
+  // comes, a failed read of "#IVB" after the lines of the records before it.
+  std::array<char, kBatchSize * kNameReadSize> nameBytes;
+  std::array<platform::PositionedRead, kBatchSize> nameReads{};
+  for (std::size_t k = 0; k < kBatchSize; ++k) {
+    nameReads[k].bytes = nameBytes.data() + k * kNameReadSize;
+  }
+  std::array<std::uint32_t, kBatchSize> contextNumbers{};
   std::array<unsigned char, IvbRecord::kSize> recordBytes{};
-  ContextName name{};
   bool moreRecords = true;
   while (moreRecords) {
-    ahead.clear();
+    std::size_t count = 0;
     platform::SystemError ivbResult = platform::kSuccess;
-    while (ahead.size() < nameReads.Capacity()) {
-      ivbResult = ivb.Read(recordBytes.data(), recordBytes.size(), got);
+    for (; count < kBatchSize; ++count) {
+      ivbResult = records.Read(recordBytes.data(), recordBytes.size(), got);
       // A remainder of fewer than 8 bytes is no record.
       moreRecords = ivbResult == platform::kSuccess && got == recordBytes.size();
       if (!moreRecords) break;
-      ahead.push_back(IvbRecord::Decode(recordBytes));
-      QueueContextName(nameReads, ahead.back().nameOffset);
+      const IvbRecord record = IvbRecord::Decode(recordBytes);
+      contextNumbers[count] = record.contextNumber;
+      // A name is read from the byte before it, which is dropped: an offset of 0 asks for
+      // position -1, which the file system refuses.
+      nameReads[count].position = static_cast<std::int64_t>(record.nameOffset) - 1;
     }
-    for (const IvbRecord& record : ahead) {
-      ReadContextName(nameReads, name);
-      WriteMapLine(map, name.text, record.contextNumber);
+    names.Read(std::span(nameReads.data(), count));
+    for (std::size_t k = 0; k < count; ++k) {
+      WriteMapLine(map, ReadContextName(nameReads[k]), contextNumbers[k]);
     }
     CheckIo(ivbResult);
   }
@@ -110,10 +144,10 @@ void ConvertContextMap() {
   CheckIo();
   // An input that another process replaced or wrote while it was read gave a map that is not the
   // help file's; it stays for a look, and the run ends as if it could not have been opened.
-  CheckIo(ivb.Unchanged());
-  CheckIo(nameReads.Unchanged());
+  CheckIo(ivb.Changed());
+  CheckIo(names.Changed());
   ivb.Close();
-  nameReads.Close();
+  names.Close();
   mapFile.Close();
   platform::RemoveFile(kIvbFileName);
   platform::RemoveFile(kStringsFileName);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,10 +103,10 @@ void InstallFaultHandler(FaultReporter reporter);
 
 // ---- Files; names are relative to the working directory ----
 
-// A file that is read forward, or written. A file read at positions is a ReadQueue, which keeps
+// A file that is read forward, or written. A file read at positions is a BatchReader, which keeps
 // a File of its own: no file is read both ways.
 class File {
-  friend class ReadQueue;
+  friend class BatchReader;
 
  public:
   File();
@@ -116,16 +117,17 @@ class File {
   // Opens an existing file for reading and writing, letting others only read it. Where the system
   // has no share modes (POSIX), only a regular file opens (else kErrorAccessDenied); a file that
   // FindLeftFile noted must be the one opened, unchanged (else kErrorSharingViolation); and what
-  // it is and holds is kept for Unchanged.
+  // it is and holds is kept for Changed.
   SystemError OpenExisting(const char* name);
   // Creates the file, or truncates it when it exists, for writing, letting others only read it.
   // Only a regular file is written (else kErrorAccessDenied): a FIFO of that name cannot block.
   SystemError CreateAlways(const char* name);
-  // After OpenExisting: kSuccess while the name still leads to the same file, with the same size
-  // and times as when it was found or opened; kErrorSharingViolation once another process has
-  // replaced or written it, which the share mode rules out on Windows.
-  SystemError Unchanged() const;
-  // Reads the next `wanted` bytes; `got` is smaller only at the end of the file, 0 beyond it.
+  // After OpenExisting: kErrorSharingViolation once another process has replaced or written the
+  // file, which the share mode rules out on Windows; kSuccess while the name still leads to the
+  // same file, with the same size and times as when it was found or opened.
+  SystemError Changed() const;
+  // Reads the next `wanted` bytes with one system call; `got` is smaller only at the end of the
+  // file, 0 beyond it.
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
   // Writes the bytes at the current position; `written` tells how many went out, all of them
   // on success.
@@ -135,16 +137,13 @@ class File {
 
  private:
   // Reads up to `wanted` bytes from the position; `got` is smaller only at the end of the file,
-  // 0 at or beyond it. A negative position fails with kErrorNegativeSeek. For ReadQueue only.
+  // 0 at or beyond it. A negative position fails with kErrorNegativeSeek. For BatchReader only.
   SystemError ReadAt(std::int64_t position, void* buffer, std::size_t wanted, std::size_t& got);
 
-  // Bytes that Read has taken from the system ahead of its caller, where the system keeps any.
-  struct ReadAhead;
   // What the opened file was when it was opened, where the system keeps no share modes.
   struct OpenedAs;
 
   std::intptr_t handle_ = -1;
-  std::unique_ptr<ReadAhead> readAhead_;
   std::unique_ptr<OpenedAs> openedAs_;
 };
 
@@ -158,39 +157,44 @@ bool RegularFilePresent(const char* name);
 
 // FilePresent for a file that another program has just left for this run to open. Where the
 // system has no share modes (POSIX), what the file is and holds is noted now: File::OpenExisting
-// of that name then opens only that file, unchanged, and File::Unchanged compares against it.
+// of that name then opens only that file, unchanged, and File::Changed compares against it.
 bool FindLeftFile(const char* name);
 
 // Deletes the file: kSuccess, or why not (kErrorFileNotFound when it was not there).
 SystemError RemoveFile(const char* name);
 
-// ---- Reads at positions, queued ahead of their use ----
+// ---- Reads at positions, a batch at a time ----
 
-// A file read at positions, `readSize` bytes at a time. The reads are queued, and the queue hands
-// them to the system together where it takes several at once (io_uring on Linux). Elsewhere, and
-// where the system refuses the ring, each read is made when its result is taken. Results come out
-// in the order the reads went in. Its memory is fixed once the file is open.
-class ReadQueue {
+// One read of a batch: where it reads and into what, then what came of it.
+struct PositionedRead {
+  std::int64_t position = 0;
+  char* bytes = nullptr;  // room for the reader's readSize bytes
+  SystemError result = kSuccess;
+  std::size_t got = 0;  // smaller than readSize only at the end of the file, 0 at or beyond it
+};
+
+// A file read at positions, `readSize` bytes a read, up to kBatchSize reads at a time. Where the
+// system takes many reads at once (io_uring on Linux), a batch goes to it with one system call;
+// elsewhere, and once the ring is refused or fails, each read is made in turn. Either way every
+// read of a batch is made, with the same bytes and errors; its memory is fixed once the file is
+// open.
+class BatchReader {
  public:
-  explicit ReadQueue(std::size_t readSize);
-  ReadQueue(const ReadQueue&) = delete;
-  ReadQueue& operator=(const ReadQueue&) = delete;
-  ~ReadQueue();
+  static constexpr std::size_t kBatchSize = 64;
+
+  explicit BatchReader(std::size_t readSize);
+  BatchReader(const BatchReader&) = delete;
+  BatchReader& operator=(const BatchReader&) = delete;
+  ~BatchReader();
 
   // The file, as File opens, checks and closes it.
   SystemError OpenExisting(const char* name);
-  SystemError Unchanged() const;
+  SystemError Changed() const;
   void Close();
 
-  // How many reads may wait in the queue; 1 where each read is made when it is taken.
-  std::size_t Capacity() const;
-  // Queues a read at the position; the queue must have room. A negative position is never handed
-  // over: its read fails with kErrorNegativeSeek.
-  void Add(std::int64_t position);
-  // The result of the oldest queued read, with its bytes copied into a buffer of readSize bytes:
-  // `got` is smaller than readSize only at the end of the file, 0 at or beyond it. The read
-  // leaves the queue.
-  SystemError Take(void* buffer, std::size_t& got);
+  // Makes the reads, at most kBatchSize of them. A negative position is never handed to the
+  // system: its read fails with kErrorNegativeSeek.
+  void Read(std::span<PositionedRead> batch);
 
  private:
   struct State;

@@ -75,9 +75,9 @@ TEST(PosixFile, AnInputReplacedOrWrittenAfterItWasFoundIsASharingViolation) {
     ASSERT_TRUE(platform::FindLeftFile(path.c_str())) << test.what;
     platform::File file;
     ASSERT_EQ(file.OpenExisting(path.c_str()), platform::kSuccess) << test.what;
-    EXPECT_EQ(file.Unchanged(), platform::kSuccess) << test.what;
+    EXPECT_EQ(file.Changed(), platform::kSuccess) << test.what;
     test.change();
-    EXPECT_EQ(file.Unchanged(), test.whileOpen) << test.what;
+    EXPECT_EQ(file.Changed(), test.whileOpen) << test.what;
 
     Put(path, "pool of names");
     ASSERT_TRUE(platform::FindLeftFile(path.c_str())) << test.what;

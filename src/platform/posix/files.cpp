@@ -2,25 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <string>
 
 #include "platform/posix/system_error.h"
 
 namespace platform {
-
-// Read takes the file from the system in large blocks, so that reading it a record at a time
-// costs no system call per record.
-struct File::ReadAhead {
-  std::array<char, 64 * 1024> bytes;
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  bool atEnd = false;
-};
 
 // What an input was when it was found or opened. POSIX has no share modes to keep writers out
 // while the tool reads, so it looks again before it deletes the inputs: another process that
@@ -103,7 +91,7 @@ SystemError File::CreateAlways(const char* name) {
   return Open(name, O_WRONLY | O_CREAT | O_TRUNC, handle_, status);
 }
 
-SystemError File::Unchanged() const {
+SystemError File::Changed() const {
   struct stat now {};
   if (openedAs_ == nullptr) return kSuccess;
   if (stat(openedAs_->name.c_str(), &now) != 0 || !SameState(now, openedAs_->status)) {
@@ -112,32 +100,19 @@ SystemError File::Unchanged() const {
   return kSuccess;
 }
 
+// Only regular files open, and one that gives fewer bytes than asked has no more.
 SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
-  if (readAhead_ == nullptr) readAhead_ = std::make_unique<ReadAhead>();
-  ReadAhead& ahead = *readAhead_;
   got = 0;
-  while (got < wanted) {
-    if (ahead.begin == ahead.end) {
-      if (ahead.atEnd) break;
-      ssize_t count = read(Descriptor(handle_), ahead.bytes.data(), ahead.bytes.size());
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) return SystemErrorFromErrno(errno);
-      ahead.begin = 0;
-      ahead.end = static_cast<std::size_t>(count);
-      // Only regular files open, and one that gives fewer bytes than asked has no more.
-      ahead.atEnd = ahead.end < ahead.bytes.size();
-      continue;
-    }
-    std::size_t taken = std::min(wanted - got, ahead.end - ahead.begin);
-    std::memcpy(static_cast<char*>(buffer) + got, ahead.bytes.data() + ahead.begin, taken);
-    ahead.begin += taken;
-    got += taken;
-  }
+  ssize_t count;
+  do {
+    count = read(Descriptor(handle_), buffer, wanted);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return SystemErrorFromErrno(errno);
+  got = static_cast<std::size_t>(count);
   return kSuccess;
 }
 
-// One system call: the positioning and the read together. Only a regular file can be read at a
-// position, and one that gives fewer bytes than asked has no more.
+// One system call: the positioning and the read together.
 SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted,
                          std::size_t& got) {
   got = 0;
@@ -167,7 +142,6 @@ SystemError File::Write(const void* bytes, std::size_t size, std::size_t& writte
 void File::Close() {
   if (handle_ >= 0) close(Descriptor(handle_));
   handle_ = -1;
-  readAhead_.reset();
   openedAs_.reset();
 }
 

@@ -17,8 +17,6 @@ SystemError Open(const char* name, DWORD access, DWORD disposition, std::intptr_
 
 }  // namespace
 
-// Every Read is one ReadFile: nothing is read ahead.
-struct File::ReadAhead {};
 // The share mode keeps other writers out while a file is open: nothing needs noting.
 struct File::OpenedAs {};
 
@@ -34,7 +32,7 @@ SystemError File::CreateAlways(const char* name) {
   return Open(name, GENERIC_WRITE, CREATE_ALWAYS, handle_);
 }
 
-SystemError File::Unchanged() const { return kSuccess; }
+SystemError File::Changed() const { return kSuccess; }
 
 SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
   DWORD count = 0;

@@ -1,0 +1,31 @@
+// The batch reader of a system that takes reads one at a time: the reads of a batch are made in
+// turn. On Windows each is a SetFilePointer and a ReadFile (overlapped reads cost far more under
+// Wine); on a POSIX system without io_uring, one pread.
+#include "platform/platform.h"
+
+namespace platform {
+
+struct BatchReader::State {
+  explicit State(std::size_t theReadSize) : readSize(theReadSize) {}
+
+  File file;
+  const std::size_t readSize;
+};
+
+BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
+
+BatchReader::~BatchReader() = default;
+
+SystemError BatchReader::OpenExisting(const char* name) { return state_->file.OpenExisting(name); }
+
+SystemError BatchReader::Changed() const { return state_->file.Changed(); }
+
+void BatchReader::Close() { state_->file.Close(); }
+
+void BatchReader::Read(std::span<PositionedRead> batch) {
+  for (PositionedRead& read : batch) {
+    read.result = state_->file.ReadAt(read.position, read.bytes, state_->readSize, read.got);
+  }
+}
+
+}  // namespace platform

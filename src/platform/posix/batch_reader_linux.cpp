@@ -1,0 +1,125 @@
+// The batch reader on Linux: the reads of a batch go to the kernel together through io_uring,
+// with one system call for the lot. A read at a negative position never goes to the ring, which
+// would take -1 as "the current position". Where the ring cannot be had (a kernel without
+// io_uring or without its read operation, a seccomp profile or sysctl that refuses it, too little
+// locked memory), each read is one pread: the same bytes and the same errors. The file is always
+// a regular one: File opens no other.
+//
+// A ring that fails, at the hand-over or at the wait, is closed, and its batch and every later one
+// are read with pread: a fault of the ring alone never ends a run that pread carries, and every
+// result comes from a read that completed, so the map is the same as without a ring. The ring
+// reads into buffers of its own: a read that the kernel still makes after a failed wait lands
+// where nothing is read again.
+#include <liburing.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/system_error.h"
+
+namespace platform {
+
+struct BatchReader::State {
+  explicit State(std::size_t theReadSize) : readSize(theReadSize) {}
+
+  bool SetUpRing();
+  bool RingRead(std::span<PositionedRead> batch);
+
+  File file;
+  const std::size_t readSize;
+  bool ringOpen = false;  // closed once it has failed
+  io_uring ring{};
+  std::vector<char> buffers;  // readSize bytes for each read of a batch
+};
+
+bool BatchReader::State::SetUpRing() {
+  if (io_uring_queue_init(kBatchSize, &ring, 0) != 0) return false;
+  io_uring_probe* probe = io_uring_get_probe_ring(&ring);
+  const bool reads = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_READ);
+  if (probe != nullptr) io_uring_free_probe(probe);
+  if (!reads) {
+    io_uring_queue_exit(&ring);
+    return false;
+  }
+  buffers.resize(kBatchSize * readSize);
+  return true;
+}
+
+// Hands the reads at positions that are not negative to the kernel, with one system call, and
+// waits for all of them; then sets their results. False when the ring fails: then no result is
+// set.
+bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
+  const int descriptor = static_cast<int>(file.handle_);
+  unsigned handed = 0;
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    if (batch[k].position < 0) continue;
+    // The ring has a place for every read of a batch, and none stays in it beyond the batch.
+    io_uring_sqe* entry = io_uring_get_sqe(&ring);
+    io_uring_prep_read(entry, descriptor, buffers.data() + k * readSize,
+                       static_cast<unsigned>(readSize),
+                       static_cast<std::uint64_t>(batch[k].position));
+    io_uring_sqe_set_data64(entry, k);
+    ++handed;
+  }
+  if (handed == 0) return true;
+  for (unsigned taken = 0; taken < handed;) {
+    const int submitted = io_uring_submit_and_wait(&ring, handed - taken);
+    if (submitted == -EINTR) continue;
+    if (submitted < 0) return false;
+    taken += static_cast<unsigned>(submitted);
+  }
+  io_uring_cqe* completion = nullptr;
+  int waited;
+  do {
+    waited = io_uring_wait_cqe_nr(&ring, &completion, handed);
+  } while (waited == -EINTR);
+  if (waited < 0) return false;
+  unsigned head;
+  io_uring_for_each_cqe(&ring, head, completion) {
+    const std::size_t k = io_uring_cqe_get_data64(completion);
+    PositionedRead& read = batch[k];
+    const int result = completion->res;  // the bytes read, or a negated errno
+    read.result = result < 0 ? SystemErrorFromErrno(-result) : kSuccess;
+    read.got = result < 0 ? 0 : static_cast<std::size_t>(result);
+    std::memcpy(read.bytes, buffers.data() + k * readSize, read.got);
+  }
+  io_uring_cq_advance(&ring, handed);
+  return true;
+}
+
+BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
+
+BatchReader::~BatchReader() { Close(); }
+
+SystemError BatchReader::OpenExisting(const char* name) {
+  State& state = *state_;
+  const SystemError result = state.file.OpenExisting(name);
+  if (result != kSuccess) return result;
+  state.ringOpen = state.SetUpRing();
+  return kSuccess;
+}
+
+SystemError BatchReader::Changed() const { return state_->file.Changed(); }
+
+void BatchReader::Close() {
+  State& state = *state_;
+  if (state.ringOpen) io_uring_queue_exit(&state.ring);
+  state.ringOpen = false;
+  state.file.Close();
+}
+
+void BatchReader::Read(std::span<PositionedRead> batch) {
+  State& state = *state_;
+  if (state.ringOpen && !state.RingRead(batch)) {
+    io_uring_queue_exit(&state.ring);
+    state.ringOpen = false;
+  }
+  for (PositionedRead& read : batch) {
+    if (state.ringOpen && read.position >= 0) continue;  // the ring has read it
+    read.result = state.file.ReadAt(read.position, read.bytes, state.readSize, read.got);
+  }
+}
+
+}  // namespace platform

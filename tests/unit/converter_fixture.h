@@ -1,0 +1,106 @@
+// What the converter's tests share: "#IVB" records as bytes, and a fixture that runs the converter
+// in a scratch folder of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/errors.h"
+#include "common/io_check.h"
+#include "console_capture.h"
+#include "contextmap/converter.h"
+#include "platform/platform.h"
+#include "scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+inline std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int value : values) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+// A record of "#IVB": the context number and the name offset, both 32-bit little-endian.
+inline std::string Record(std::uint32_t contextNumber, std::uint32_t nameOffset) {
+  std::string bytes;
+  for (std::uint32_t value : {contextNumber, nameOffset}) {
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
+  }
+  return bytes;
+}
+
+inline const std::string kHeader = Bytes({0, 0, 0, 0});
+
+// Each test runs in a scratch folder of its own, with the error objects made and no I/O error
+// pending.
+class ConverterTest : public ::testing::Test {
+ protected:
+  ConverterTest() {
+    PrepareErrors();
+    TakeIoResult();
+  }
+
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  // Takes every write permission away; on Windows the file gets the read-only attribute.
+  static void MakeReadOnly(const std::string& name) {
+    fs::permissions(name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  // Whether the system refuses to open a read-only file for writing. The POSIX build refuses on
+  // its own, by the file's mode; on Windows the system does, but Wine run by root does not.
+  static bool ReadOnlyFilesAreRefused() {
+    if (platform::NativePathStyle() == platform::PathStyle::kPosix) return true;
+    Put("probe", "");
+    MakeReadOnly("probe");
+    const bool refused = !std::ofstream("probe", std::ios::binary | std::ios::app);
+    fs::permissions("probe", fs::perms::owner_write, fs::perm_options::add);
+    fs::remove("probe");
+    return refused;
+  }
+  // The file's bytes, or nothing when there is no such file.
+  static std::optional<std::string> Snapshot(const std::string& name) {
+    if (!fs::is_regular_file(name)) return std::nullopt;
+    return Get(name);
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  // What the map holds of the lines written when a run ends at a failure: its whole 256-byte
+  // buffers, each handed over when the next line needs room.
+  static std::string HandedOver(const std::string& lines) {
+    return lines.substr(0, lines.empty() ? 0 : (lines.size() - 1) / 256 * 256);
+  }
+
+  // Runs the converter; returns what it logged.
+  static std::string Convert() {
+    CaptureConsole();
+    ConvertContextMap();
+    return CapturedConsole();
+  }
+
+  // Runs a converter that must fail; returns the error.
+  static std::shared_ptr<const Exception> ConvertFailing() {
+    CaptureConsole();
+    try {
+      ConvertContextMap();
+    } catch (const RaisedError& raised) {
+      CapturedConsole();
+      return raised.error;
+    }
+    CapturedConsole();
+    ADD_FAILURE() << "the conversion did not fail";
+    return std::make_shared<Exception>("none", "none");
+  }
+
+  EnteredScratchFolder folder_{"hlpmap-converter-"};
+};
