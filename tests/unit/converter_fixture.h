@@ -81,10 +81,17 @@ class ConverterTest : public ::testing::Test {
     return lines.substr(0, lines.empty() ? 0 : (lines.size() - 1) / 256 * 256);
   }
 
-  // Runs the converter; returns what it logged.
+  // Runs the converter; returns what it logged. A conversion that fails ends the capture first,
+  // so that the test reports the error and the next capture can start.
   static std::string Convert() {
     CaptureConsole();
-    ConvertContextMap();
+    try {
+      ConvertContextMap();
+    } catch (const RaisedError& raised) {
+      CapturedConsole();
+      ADD_FAILURE() << "the conversion failed: " << raised.error->Message();
+      return {};
+    }
     return CapturedConsole();
   }
 
