@@ -26,6 +26,7 @@ struct BatchReader::State {
 
   bool SetUpRing();
   bool RingRead(std::span<PositionedRead> batch);
+  void CloseRing();
 
   File file;
   const std::size_t readSize;
@@ -89,6 +90,11 @@ bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
   return true;
 }
 
+void BatchReader::State::CloseRing() {
+  if (ringOpen) io_uring_queue_exit(&ring);
+  ringOpen = false;
+}
+
 BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
 
 BatchReader::~BatchReader() { Close(); }
@@ -104,18 +110,13 @@ SystemError BatchReader::OpenExisting(const char* name) {
 SystemError BatchReader::Changed() const { return state_->file.Changed(); }
 
 void BatchReader::Close() {
-  State& state = *state_;
-  if (state.ringOpen) io_uring_queue_exit(&state.ring);
-  state.ringOpen = false;
-  state.file.Close();
+  state_->CloseRing();
+  state_->file.Close();
 }
 
 void BatchReader::Read(std::span<PositionedRead> batch) {
   State& state = *state_;
-  if (state.ringOpen && !state.RingRead(batch)) {
-    io_uring_queue_exit(&state.ring);
-    state.ringOpen = false;
-  }
+  if (state.ringOpen && !state.RingRead(batch)) state.CloseRing();
   for (PositionedRead& read : batch) {
     if (state.ringOpen && read.position >= 0) continue;  // the ring has read it
     read.result = state.file.ReadAt(read.position, read.bytes, state.readSize, read.got);
