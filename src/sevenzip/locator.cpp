@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/console_log.h"
 #include "common/errors.h"
@@ -26,10 +27,11 @@ constexpr Root kRoots[] = {
     {platform::RegistryRoot::kCurrentUser, kFindInCurrentUserLine, kFoundInCurrentUserLine},
 };
 
-Exception MessageFor(std::string_view format, std::string_view valueName) {
+// An error of the class ERegistryException whose message names the value in place of "%s".
+std::shared_ptr<const Exception> RegistryError(std::string_view format) {
   std::string message(format);
-  message.replace(message.find("%s"), 2, valueName);
-  return Exception("ERegistryException", message);
+  message.replace(message.find("%s"), 2, kValueName);
+  return std::make_shared<const Exception>("ERegistryException", std::move(message));
 }
 
 // The text of "Path" under the root's key, nothing when the key is not there. The text is the
@@ -43,12 +45,10 @@ HLPMAP_ROUTINE std::optional<std::string> ReadPath(platform::Registry& registry,
   const platform::RegistryValue& value = found.value;
   if (value.data.empty() && found.error == platform::kSuccess) return std::string();
   if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) {
-    Raise(std::make_shared<const Exception>(
-        MessageFor("Invalid registry data type: \"%s\"", kValueName)));
+    Raise(RegistryError("Invalid registry data type: \"%s\""));
   }
   if (found.error != platform::kSuccess) {
-    Raise(std::make_shared<const Exception>(
-        MessageFor("Failed to get data for value \"%s\"", kValueName)));
+    Raise(RegistryError("Failed to get data for value \"%s\""));
   }
   return value.data.substr(0, value.data.size() - 1);
 }
