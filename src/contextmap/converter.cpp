@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kMapName = "MAP.H";
 constexpr std::string_view kDefine = "#define ";
 constexpr std::size_t kIvbHeaderSize = 4;
 // One byte before the name, then at most 254 bytes of it.
@@ -93,7 +92,7 @@ void ConvertContextMap() {
   platform::BatchReader names(kNameReadSize);
   CheckIo(names.OpenExisting(kStringsFileName));
   platform::File mapFile;
-  CheckIo(mapFile.CreateAlways(kMapName));
+  CheckIo(mapFile.CreateAlways(kMapFileName));
   TextChannel map([&mapFile](std::string_view bytes) {
     std::size_t written = 0;
     return mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&

@@ -22,7 +22,7 @@ int RunHlpmap(int argc, char** argv) {
         StartUp(argc, argv,
                 {reinterpret_cast<const void*>(&RunHlpmap),
                  reinterpret_cast<const void*>(&ConvertContextMap)});
-    const ShortText sevenZipDir = LocateSevenZip(platform::SystemRegistry());
+    const std::string sevenZipDir = LocateSevenZip(platform::SystemRegistry());
     const std::string& chmArgument = CheckArguments(arguments);
     RunExtraction(chmArgument, sevenZipDir);
     ConvertContextMap();

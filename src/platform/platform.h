@@ -32,6 +32,9 @@ constexpr SystemError kErrorDiskFull = 112;
 constexpr SystemError kErrorNegativeSeek = 131;
 constexpr SystemError kErrorDirNotEmpty = 145;
 constexpr SystemError kErrorAlreadyExists = 183;
+// A name that the ANSI code page cannot spell, where the system would put a look-alike in its
+// place (a Greek capital omega would become "O").
+constexpr SystemError kErrorNoUnicodeTranslation = 1113;
 // POSIX errors without a Windows counterpart come back as this plus errno, clear of every
 // number the error table names.
 constexpr SystemError kErrorFromErrno = 10000;
@@ -207,9 +210,14 @@ class BatchReader {
 enum class PathStyle { kWindows, kPosix };
 PathStyle NativePathStyle();
 
-// The working directory, as the system reports it; empty where it cannot be named: on POSIX a
-// deleted folder, on Windows one whose path is longer than MAX_PATH.
-std::string WorkDir();
+// Sets `folder` to the working directory, as the system names it. Fails, leaving `folder` empty,
+// where the system cannot name it (on POSIX a folder that was deleted or unmounted), or, on
+// Windows, where the ANSI code page cannot spell its name (kErrorNoUnicodeTranslation).
+SystemError WorkDir(std::string& folder);
+// Sets `folder` to the drive's own current directory ("D:\data"), learnt without entering it;
+// to nothing where the drive has no such folder that exists, or no drives (POSIX), so that the
+// drive's root stands for it. Fails where the ANSI code page cannot spell it.
+SystemError DriveDirectory(char letter, std::optional<std::string>& folder);
 // Makes the folder the working directory; on failure it stays as it was.
 SystemError EnterWorkDir(const char* folder);
 
@@ -224,8 +232,13 @@ void LockWorkDir();
 
 // The name as the system resolves it from the working directory now, so that it still names the
 // same file after the working directory changes; nothing when a relative name cannot be anchored
-// (the working directory cannot be named: it was deleted).
+// (the working directory cannot be named, or spelled: WorkDir).
 std::optional<std::string> AbsoluteName(const std::string& name);
+
+// Whether the two names lead to one file, whatever the spelling, the case, or the links on the
+// way: on POSIX the same device and inode, on Windows the same volume and file index. False
+// where either cannot be looked at (a name that is not there).
+bool SameFile(const char* name, const char* otherName);
 
 // Sets `path` to the path by which the system reaches the file `name`: `fullPath`, the name's
 // full path by the text rules, unless that is another file (on POSIX, a folder link followed by
@@ -283,9 +296,10 @@ struct ProcessInvocation {
 };
 
 // Starts the program, sharing the console, the environment and the working directory, and waits
-// for it to end without a time limit. True only when it ended by itself with exit code 0; false
-// when it could not be started, failed, or was ended from outside. On Windows it runs in a job
-// that ends it when this process ends, so that it never outlives the run.
+// for it to end without a time limit. On POSIX it starts with every signal at its default and
+// none blocked, whatever this process has set or inherited. True only when it ended by itself with
+// exit code 0; false when it could not be started, failed, or was ended from outside. On Windows it
+// runs in a job that ends it when this process ends, so that it never outlives the run.
 bool RunAndWait(const ProcessInvocation& invocation);
 
 }  // namespace platform

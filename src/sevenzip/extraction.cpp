@@ -13,12 +13,14 @@ namespace {
 
 constexpr std::int32_t kExtractionFailedStatus = -2;
 
-// "e": extract without the stored folders; "-y": replace files of the same names unasked.
-std::string ParameterText(std::string_view chmFullPath) {
-  return "e -y \"" + std::string(chmFullPath) + "\" " + kIvbFileName + " " + kStringsFileName;
+// "e": extract without the stored folders; "-y": replace files of the same names unasked. The
+// switches follow, then the help file and the two names.
+std::string ParameterText(std::string_view switches, std::string_view chmFullPath) {
+  return "e -y" + std::string(switches) + " \"" + std::string(chmFullPath) + "\" " + kIvbFileName +
+         " " + kStringsFileName;
 }
 
-ShortText ProgramText(const ShortText& sevenZipDir) {
+ShortText ProgramText(std::string_view sevenZipDir) {
   return ShortText::Join({"\"", sevenZipDir, kSevenZipProgramName, "\""});
 }
 
@@ -26,22 +28,31 @@ ShortText ProgramText(const ShortText& sevenZipDir) {
 
 platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgram,
                                                std::string_view chmFullPath) {
-  // "-spd": a POSIX name may hold "*", "?" or "[", which 7-Zip would otherwise take as a pattern
-  // and extract from every help file that it matches.
-  return {"\"" + sevenZipProgram + "\"  " + ParameterText(chmFullPath),
-          {sevenZipProgram, "e", "-y", "-spd", std::string(chmFullPath), kIvbFileName,
+  // "-tchm": the file is opened as a compiled help file or not at all; another archive (a ZIP
+  // named .chm) could hold files of the pair's names. "-spd": a POSIX name may hold "*", "?" or
+  // "[", which 7-Zip would otherwise take as a pattern and extract from every help file that it
+  // matches. The echoed command line shows neither.
+  return {"\"" + sevenZipProgram + "\"  " + ParameterText(" -tchm", chmFullPath),
+          {sevenZipProgram, "e", "-y", "-tchm", "-spd", std::string(chmFullPath), kIvbFileName,
            kStringsFileName}};
 }
 
 namespace {
 
-// Only this run's extraction is converted: a pair that an earlier run left goes first, and one
-// that cannot go ends the run, every file kept.
-HLPMAP_ROUTINE void ClearEarlierPair() {
-  for (const char* name : {kIvbFileName, kStringsFileName}) {
-    const platform::SystemError removal = platform::RemoveFile(name);
-    if (removal != platform::kErrorFileNotFound) CheckIo(removal);
+// The argument's full path, from the folders that it is made from. One that the system cannot
+// name, or the ANSI code page cannot spell, ends the run with the system's error: the name is
+// never taken from another folder, such as the root.
+HLPMAP_ROUTINE std::string FullPath(const std::string& chmArgument, const std::string& startFolder,
+                                    platform::SystemError startFolderError) {
+  std::optional<std::string> driveDirectory;
+  switch (AnchorOf(chmArgument, platform::NativePathStyle())) {
+    case Anchor::kWorkDir: CheckIo(startFolderError); break;
+    case Anchor::kDrive:
+      CheckIo(platform::DriveDirectory(chmArgument.front(), driveDirectory));
+      break;
+    case Anchor::kNone: break;
   }
+  return ExpandFullPath(chmArgument, startFolder, driveDirectory);
 }
 
 // The path of the help file as the system reaches it; a path the system cannot resolve ends the
@@ -53,12 +64,34 @@ HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
   return path;
 }
 
+// A help file that is one of the files the run removes or writes, under another spelling, case
+// or link, would be lost: it is refused with "Access denied", every file kept. Called in the
+// help file's folder, where its last segment names it.
+HLPMAP_ROUTINE void RefuseHelpFileAsRunFile(const std::string& chmFullPath) {
+  const std::string helpFile =
+      chmFullPath.substr(chmFullPath.rfind(Separator(platform::NativePathStyle())) + 1);
+  for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName}) {
+    if (platform::SameFile(helpFile.c_str(), name)) CheckIo(platform::kErrorAccessDenied);
+  }
+}
+
+// Only this run's extraction is converted: a pair that an earlier run left goes first, and one
+// that cannot go ends the run, every file kept.
+HLPMAP_ROUTINE void ClearEarlierPair() {
+  for (const char* name : {kIvbFileName, kStringsFileName}) {
+    const platform::SystemError removal = platform::RemoveFile(name);
+    if (removal != platform::kErrorFileNotFound) CheckIo(removal);
+  }
+}
+
 }  // namespace
 
-void RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir) {
+void RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir) {
   LogLine(kParamFoundLine);
-  LogLine(ShortText::Join({kWorkDirLine, platform::WorkDir()}));
-  const std::string expandedPath = ExpandFullPath(chmArgument);
+  std::string startFolder;
+  const platform::SystemError startFolderError = platform::WorkDir(startFolder);
+  LogLine(ShortText::Join({kWorkDirLine, startFolder}));
+  const std::string expandedPath = FullPath(chmArgument, startFolder, startFolderError);
   LogLine(ShortText::Join({chmArgument, kExpandedArrow, expandedPath}));
   // The help file that the argument names as the system reaches it, which the text rules miss
   // where ".." follows a folder link.
@@ -67,12 +100,13 @@ void RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir)
   // The 7-Zip that the locator found, from the folder it looked in: a relative "Path" must not
   // lead to a program of that name in the help file's folder, and runs nothing when that folder
   // cannot be named.
-  const std::optional<std::string> sevenZipProgram = platform::AbsoluteName(
-      std::string(ShortText::Join({sevenZipDir, kSevenZipProgramName}).View()));
+  const std::optional<std::string> sevenZipProgram =
+      platform::AbsoluteName(sevenZipDir + std::string(kSevenZipProgramName));
 
   const std::string folder = FolderPart(chmFullPath, platform::NativePathStyle());
-  const std::string systemFolder =
-      platform::NativePathStyle() == platform::PathStyle::kWindows ? WithBackslashes(folder) : folder;
+  const std::string systemFolder = platform::NativePathStyle() == platform::PathStyle::kWindows
+                                       ? WithBackslashes(folder)
+                                       : folder;
   if (platform::EnterWorkDir(systemFolder.c_str()) != platform::kSuccess) {
     // Written whole, unlike every other joined line: a folder name cut short would mislead.
     LogLine(std::string(kCannotChangeLine) + folder);
@@ -86,8 +120,9 @@ void RunExtraction(const std::string& chmArgument, const ShortText& sevenZipDir)
   // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,
   // although the command line itself has two blanks there.
   LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
-  LogLine(ShortText::Cut(ParameterText(chmFullPath)));
+  LogLine(ShortText::Cut(ParameterText("", chmFullPath)));
 
+  RefuseHelpFileAsRunFile(chmFullPath);
   ClearEarlierPair();
   // A 7-Zip that failed, or was ended, may have left a pair cut short: only one that ended by
   // itself with 0 extracted the whole pair.

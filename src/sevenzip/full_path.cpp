@@ -181,19 +181,18 @@ std::string Finish(const RootedName& rooted, std::string_view name, char separat
   return result;
 }
 
-class SystemDrives : public DriveState {
+// The folders of the run, as they were read.
+class ReadDrives : public DriveState {
  public:
-  std::string WorkDir() override { return platform::WorkDir(); }
+  ReadDrives(const std::string& workDir, const std::optional<std::string>& driveDirectory)
+      : workDir_(workDir), driveDirectory_(driveDirectory) {}
 
-  // Entering "X:" takes the process to that drive's own current directory.
-  std::optional<std::string> DriveDirectory(char letter) override {
-    std::string saved = platform::WorkDir();
-    const char drive[] = {letter, ':', '\0'};
-    if (platform::EnterWorkDir(drive) != platform::kSuccess) return std::nullopt;
-    std::string directory = platform::WorkDir();
-    platform::EnterWorkDir(saved.c_str());
-    return directory;
-  }
+  std::string WorkDir() override { return workDir_; }
+  std::optional<std::string> DriveDirectory(char) override { return driveDirectory_; }
+
+ private:
+  const std::string& workDir_;
+  const std::optional<std::string>& driveDirectory_;
 };
 
 }  // namespace
@@ -227,10 +226,24 @@ std::string FolderPart(std::string_view path, platform::PathStyle style) {
   return std::string(path.substr(0, beforeIt ? at : at + 1));
 }
 
-std::string ExpandFullPath(std::string_view name) {
+Anchor AnchorOf(std::string_view name, platform::PathStyle style) {
+  if (style == platform::PathStyle::kPosix) {
+    return name.starts_with(kPosixSeparator) ? Anchor::kNone : Anchor::kWorkDir;
+  }
+  const std::string backslashed = WithBackslashes(name);
+  if (IsDriveName(backslashed)) {
+    const bool full =
+        backslashed.size() > kDriveLength && backslashed[kDriveLength] == kWindowsSeparator;
+    return full ? Anchor::kNone : Anchor::kDrive;
+  }
+  return backslashed.starts_with(kNetworkPrefix) ? Anchor::kNone : Anchor::kWorkDir;
+}
+
+std::string ExpandFullPath(std::string_view name, const std::string& workDir,
+                           const std::optional<std::string>& driveDirectory) {
   if (platform::NativePathStyle() == platform::PathStyle::kWindows) {
-    SystemDrives drives;
+    ReadDrives drives(workDir, driveDirectory);
     return ExpandWindowsFullPath(name, drives);
   }
-  return ExpandPosixFullPath(name, platform::WorkDir());
+  return ExpandPosixFullPath(name, workDir);
 }

@@ -13,7 +13,8 @@ class DriveState {
  public:
   virtual ~DriveState() = default;
   virtual std::string WorkDir() = 0;
-  // The current directory of the drive ("D:\data"); nothing when the drive cannot be entered.
+  // The current directory of the drive ("D:\data"); nothing where it has none, and its root
+  // stands for it.
   virtual std::optional<std::string> DriveDirectory(char letter) = 0;
 };
 
@@ -32,5 +33,15 @@ std::string ExpandPosixFullPath(std::string_view name, std::string_view workDir)
 // where it is the first byte, follows another separator, or is a drive's colon.
 std::string FolderPart(std::string_view path, platform::PathStyle style);
 
-// The native flavour, with the process's own working directories.
-std::string ExpandFullPath(std::string_view name);
+// What a name's full path is made from, besides the name.
+enum class Anchor {
+  kNone,     // nothing: "/help/app.chm", "C:\help\app.chm", "\\server\share\app.chm"
+  kWorkDir,  // the working directory: "app.chm", "\help\app.chm" (its drive)
+  kDrive,    // the drive's own current directory: "D:", "d:app.chm"
+};
+Anchor AnchorOf(std::string_view name, platform::PathStyle style);
+
+// The native flavour, with the working directory and, for a name whose anchor is its drive, that
+// drive's own current directory as they were read (nothing: the drive's root stands for it).
+std::string ExpandFullPath(std::string_view name, const std::string& workDir,
+                           const std::optional<std::string>& driveDirectory);

@@ -55,21 +55,23 @@ HLPMAP_ROUTINE std::optional<std::string> ReadPath(platform::Registry& registry,
 
 }  // namespace
 
-ShortText LocateSevenZip(platform::Registry& registry) {
-  ShortText folder;
+std::string LocateSevenZip(platform::Registry& registry) {
+  std::string folder;
   for (const Root& root : kRoots) {
     LogLine(root.findLine);
     if (std::optional<std::string> text = ReadPath(registry, root.root)) {
-      folder = ShortText::Cut(*text);
+      folder = std::move(*text);
       LogLine(root.foundLine);
     }
   }
 
-  const std::string separator(1, Separator(platform::NativePathStyle()));
-  if (!folder.View().ends_with(separator)) folder = ShortText::Join({folder, separator});
+  const char separator = Separator(platform::NativePathStyle());
+  if (!folder.ends_with(separator)) folder += separator;
 
-  if (FilePresent(ShortText::Join({folder, kSevenZipProgramName}))) {
-    LogLine(ShortText::Join({kLocatedLine, folder, kSevenZipProgramName}));
+  // The whole path: one cut short could name another program.
+  const std::string program = folder + std::string(kSevenZipProgramName);
+  if (platform::FilePresent(program.c_str())) {
+    LogLine(ShortText::Join({kLocatedLine, program}));
   }
   return folder;
 }

@@ -111,14 +111,24 @@ def start_program(program, arguments, cwd, stdout=subprocess.PIPE, env=None):
 
 
 def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None,
-                start_in=None):
+                start_in=None, inherited=None):
     """Runs a program of the build in the session's environment, or in `env`; returns (status,
     standard output). Its standard error goes to a file, for the test's failure messages. With
     `start_in`, a folder open as a descriptor, it starts there (a folder that no path reaches, or
-    one gone by the time it starts) in place of `cwd`."""
+    one gone by the time it starts) in place of `cwd`. With `inherited`, a function, the program
+    inherits what that function sets up in its process before the program starts (signal
+    settings, say)."""
     errors = tempfile.TemporaryFile()
-    entered = {} if start_in is None else {"preexec_fn": lambda: os.fchdir(start_in),
-                                           "pass_fds": [start_in]}
+
+    def prepare():
+        if start_in is not None:
+            os.fchdir(start_in)
+        if inherited is not None:
+            inherited()
+
+    entered = {} if start_in is None and inherited is None else {"preexec_fn": prepare}
+    if start_in is not None:
+        entered["pass_fds"] = [start_in]
     result = subprocess.run(command(program, arguments), cwd=cwd, env=env or session().env,
                             stdout=stdout, stderr=errors, timeout=timeout, check=False, **entered)
     _runs.append((result, cwd, errors))
@@ -179,18 +189,24 @@ class Registry:
         if not WINDOWS:
             env["HLPMAP_REGISTRY"] = str(self.folder)
 
-    def set(self, hklm=None, hkcu=None):
-        """Each root gets no key (None) or a key with these value lines."""
-        if self.state == (hklm, hkcu):
+    def set(self, hklm=None, hkcu=None, unicode=False):
+        """Each root gets no key (None) or a key with these value lines. Under Wine the lines are
+        imported from a REGEDIT4 file, or with `unicode` from a UTF-16 file of the registry
+        editor's version 5, whose text values may hold any character."""
+        if self.state == (hklm, hkcu, unicode):
             return
-        self.state = (hklm, hkcu)
+        self.state = (hklm, hkcu, unicode)
         if WINDOWS:
-            text = "REGEDIT4\r\n" + "".join(f"[-{root}\\Software\\7-Zip]\r\n" for root in ROOTS)
+            text = "".join(f"[-{root}\\Software\\7-Zip]\r\n" for root in ROOTS)
             for root, values in zip(ROOTS, (hklm, hkcu)):
                 if values is not None:
                     text += f"[{root}\\Software\\7-Zip]\r\n" + "".join(v + "\r\n" for v in values)
             fixture = self.folder / "fixture.reg"
-            fixture.write_bytes(text.encode("utf-8"))
+            if unicode:
+                fixture.write_bytes(("\ufeffWindows Registry Editor Version 5.00\r\n"
+                                     + text).encode("utf-16-le"))
+            else:
+                fixture.write_bytes(("REGEDIT4\r\n" + text).encode("utf-8"))
             status, _ = run_program("regedit", ["/S", native_path(fixture)], self.folder,
                                     stdout=subprocess.DEVNULL, env=self.env)
             if status != 0:

@@ -36,9 +36,9 @@ class LongPaths(ToolTest):
         work_dir, started = self.seven_zip.recorded()
         self.assertEqual(work_dir, native_path(inner))
         if WINDOWS:
-            self.assertEqual(started, f'"{self.seven_zip.dir}7z.exe"  e -y "{full_path}" #IVB #STRINGS')
+            self.assertEqual(started, f'"{self.seven_zip.dir}7z.exe"  e -y -tchm "{full_path}" #IVB #STRINGS')
         else:
-            self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-spd", full_path,
+            self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-tchm", "-spd", full_path,
                                        "#IVB", "#STRINGS"])
         self.assertEqual((status, output), (0, self.run_log(argument) + CONVERTED))
         self.assertEqual((inner / "MAP.H").read_bytes(), b"#define AB\t7\r\n")

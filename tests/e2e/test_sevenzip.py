@@ -49,9 +49,10 @@ class RegistryTable(ToolTest):
             RegistryCase("an expandable path is used literally",
                          [hex_value("Path", 2, literal.encode("latin-1") + b"\0")], None,
                          [FIND_LM, FOUND_LM, FIND_CU], not_started=literal),
-            # No room for a separator: the folder is the path's first 255 bytes as they are.
-            RegistryCase("a path of more than 255 bytes keeps 255", [text_value("Path", too_long)],
-                         None, [FIND_LM, FOUND_LM, FIND_CU], not_started=too_long[:255]),
+            # Whole, with its separator: only the log line is cut.
+            RegistryCase("a path of more than 255 bytes is taken whole",
+                         [text_value("Path", too_long)], None, [FIND_LM, FOUND_LM, FIND_CU],
+                         not_started=too_long + SEPARATOR),
             RegistryCase("a path that is not text ends the run before the command line is read",
                          [text_value("Path", path)], ["\"Path\"=dword:0000000a"],
                          [FIND_LM, FOUND_LM, FIND_CU],
@@ -123,10 +124,10 @@ class Extraction(ToolTest):
                 work_dir, started = self.seven_zip.recorded()
                 self.assertEqual(work_dir, native_path(folder))
                 if WINDOWS:
-                    self.assertEqual(started, f'"{self.seven_zip.dir}7z.exe"  e -y "{full_path}"'
+                    self.assertEqual(started, f'"{self.seven_zip.dir}7z.exe"  e -y -tchm "{full_path}"'
                                               " #IVB #STRINGS")
                 else:
-                    self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-spd",
+                    self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-tchm", "-spd",
                                                full_path, "#IVB", "#STRINGS"])
         self.assertEqual(start, native_path(self.folder.path))
 

@@ -5,7 +5,8 @@
 // is given, or else IVB.src and STRINGS.src beside itself. A source that is a FIFO is extracted
 // as a FIFO. With pause.txt beside it, it waits that many milliseconds between the two files.
 // It exits with the number in exitcode.txt, or 0; a negative number -N ends it by the signal N
-// where there are signals.
+// where there are signals. On Linux it also records the signals it started with blocked and
+// ignored, the SigBlk and SigIgn lines of its /proc status, in signals.txt beside itself.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,9 +33,10 @@ int main(int argc, char** argv) {
   const std::string commandLine = GetCommandLineA();
   std::ofstream record(folder / "record.txt", std::ios::binary);
   record << workDir << '\n' << commandLine << '\n';
-  // The help file is the quoted text after "e -y ".
-  const std::size_t quoted = commandLine.find("e -y \"") + 6;
-  const fs::path helpFile = commandLine.substr(quoted, commandLine.find('"', quoted) - quoted);
+  // The help file is the last quoted text: "<program>"  e -y ... "<help file>" #IVB #STRINGS.
+  const std::size_t closing = commandLine.rfind('"');
+  const std::size_t opening = commandLine.rfind('"', closing - 1) + 1;
+  const fs::path helpFile = commandLine.substr(opening, closing - opening);
   (void)argc;
   (void)argv;
 #else
@@ -42,8 +44,13 @@ int main(int argc, char** argv) {
   std::ofstream record(folder / "record.txt", std::ios::binary);
   record << fs::current_path().string() << '\n';
   for (int i = 0; i < argc; ++i) record << argv[i] << '\n';
-  // e, -y, -spd, the help file, #IVB, #STRINGS
-  const fs::path helpFile = argc > 4 ? argv[4] : "";
+  // The switches, the help file, #IVB, #STRINGS
+  const fs::path helpFile = argc > 3 ? argv[argc - 3] : "";
+  std::ifstream status("/proc/self/status");
+  std::ofstream signals(folder / "signals.txt", std::ios::binary);
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) signals << line << '\n';
+  }
 #endif
   record.close();
 

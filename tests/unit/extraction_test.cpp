@@ -6,11 +6,11 @@ TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   const platform::ProcessInvocation started =
       SevenZipInvocation(R"(C:\Program Files\7-Zip\7z.exe)", R"(C:\help\app.chm)");
   EXPECT_EQ(started.commandLine,
-            R"("C:\Program Files\7-Zip\7z.exe"  e -y "C:\help\app.chm" #IVB #STRINGS)");
-  EXPECT_EQ(started.commandLine.size(), 69u);
+            R"("C:\Program Files\7-Zip\7z.exe"  e -y -tchm "C:\help\app.chm" #IVB #STRINGS)");
   const std::vector<std::string> expected = {R"(C:\Program Files\7-Zip\7z.exe)",
                                              "e",
                                              "-y",
+                                             "-tchm",
                                              "-spd",
                                              R"(C:\help\app.chm)",
                                              "#IVB",
@@ -26,9 +26,10 @@ TEST(SevenZipInvocation, PassesTheProgramAndALongPathWhole) {
   const platform::ProcessInvocation started = SevenZipInvocation(program, path);
   EXPECT_EQ(started.commandLine, std::string("\"")
                                      .append(program)
-                                     .append("\"  e -y \"")
+                                     .append("\"  e -y -tchm \"")
                                      .append(path)
                                      .append("\" #IVB #STRINGS"));
-  const std::vector<std::string> expected = {program, "e", "-y", "-spd", path, "#IVB", "#STRINGS"};
+  const std::vector<std::string> expected = {program, "e",  "-y",   "-tchm",
+                                             "-spd",  path, "#IVB", "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
 }

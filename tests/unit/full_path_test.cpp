@@ -158,3 +158,54 @@ TEST(FolderPart, SplitsAtTheLastSeparator) {
     EXPECT_EQ(FolderPart(test.path, test.style), test.folder) << test.path;
   }
 }
+
+// A name's full path depends on the folder that AnchorOf names and on no other: the run reads
+// only that one, and a name whose folder cannot be named is refused by it alone.
+TEST(AnchorOf, NamesTheOneFolderThatTheFullPathDependsOn) {
+  const struct {
+    const char* name;
+    Anchor anchor;
+  } windowsCases[] = {
+      {"app.chm", Anchor::kWorkDir},
+      {"help/app.chm", Anchor::kWorkDir},
+      {"..\\app.chm", Anchor::kWorkDir},
+      {"\\help\\app.chm", Anchor::kWorkDir},
+      {"/help/app.chm", Anchor::kWorkDir},
+      {"d:app.chm", Anchor::kDrive},
+      {"D:", Anchor::kDrive},
+      {"d:sub\\app.chm", Anchor::kDrive},
+      {"C:\\help\\app.chm", Anchor::kNone},
+      {"c:/help/app.chm", Anchor::kNone},
+      {"\\\\server\\share\\app.chm", Anchor::kNone},
+      {"//server/share/app.chm", Anchor::kNone},
+  };
+  for (const auto& test : windowsCases) {
+    EXPECT_EQ(AnchorOf(test.name, kWindows), test.anchor) << test.name;
+    FakeDrives usual;
+    FakeDrives otherWorkDir;
+    otherWorkDir.working = "E:\\elsewhere";
+    FakeDrives otherDrive;
+    otherDrive.drives['D'] = "D:\\other";
+    const std::string full = ExpandWindowsFullPath(test.name, usual);
+    EXPECT_EQ(full != ExpandWindowsFullPath(test.name, otherWorkDir),
+              test.anchor == Anchor::kWorkDir)
+        << test.name;
+    EXPECT_EQ(full != ExpandWindowsFullPath(test.name, otherDrive), test.anchor == Anchor::kDrive)
+        << test.name;
+  }
+  const struct {
+    const char* name;
+    Anchor anchor;
+  } posixCases[] = {
+      {"app.chm", Anchor::kWorkDir},    {"../app.chm", Anchor::kWorkDir},
+      {"C:app.chm", Anchor::kWorkDir},  {"\\app.chm", Anchor::kWorkDir},
+      {"/help/app.chm", Anchor::kNone}, {"//help/app.chm", Anchor::kNone},
+  };
+  for (const auto& test : posixCases) {
+    EXPECT_EQ(AnchorOf(test.name, kPosix), test.anchor) << test.name;
+    EXPECT_EQ(ExpandPosixFullPath(test.name, "/work/here") !=
+                  ExpandPosixFullPath(test.name, "/other/there"),
+              test.anchor == Anchor::kWorkDir)
+        << test.name;
+  }
+}

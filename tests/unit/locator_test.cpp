@@ -69,8 +69,8 @@ struct Located {
 
 Located Locate(FakeRegistry& registry) {
   CaptureConsole();
-  ShortText folder = LocateSevenZip(registry);
-  return {CapturedConsole(), std::string(folder.View())};
+  std::string folder = LocateSevenZip(registry);
+  return {CapturedConsole(), folder};
 }
 
 }  // namespace
@@ -140,13 +140,11 @@ TEST(LocateSevenZip, LooksUnderBothRootsAndTheCurrentUserDecides) {
   }
 }
 
-TEST(LocateSevenZip, KeepsThe255BytesOfALongPath) {
+TEST(LocateSevenZip, KeepsALongPathWhole) {
   FakeRegistry registry;
   const std::string path = Native("/") + std::string(299, 'p');
   registry.keys[Root::kLocalMachine]["Path"] = Text(path);
-  EXPECT_EQ(Locate(registry).folder, path.substr(0, 255));  // no room for a separator
-  registry.keys[Root::kLocalMachine]["Path"] = Text(path.substr(0, 254) + Native("/") + "tail");
-  EXPECT_EQ(Locate(registry).folder, path.substr(0, 254) + Native("/"));
+  EXPECT_EQ(Locate(registry).folder, path + Native("/"));
 }
 
 TEST(LocateSevenZip, RaisesForAPathThatIsNotTextAndLooksNoFurther) {

@@ -12,6 +12,9 @@ void BindConsole() {
   // Windows, instead of ending the process silently.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // A parent may leave SIGCHLD ignored, and then the system reaps 7-Zip by itself: the run could
+  // not learn how it ended.
+  std::signal(SIGCHLD, SIG_DFL);
 }
 
 bool WriteStandardOutput(std::string_view bytes) {

@@ -14,13 +14,23 @@ namespace platform {
 
 PathStyle NativePathStyle() { return PathStyle::kPosix; }
 
-std::string WorkDir() {
+SystemError WorkDir(std::string& folder) {
   std::string buffer(256, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return {};
+    if (errno != ERANGE) {
+      folder.clear();
+      return SystemErrorFromErrno(errno);
+    }
     buffer.resize(buffer.size() * 2);
   }
-  return buffer.c_str();
+  folder = buffer.c_str();
+  return kSuccess;
+}
+
+// POSIX paths have no drives.
+SystemError DriveDirectory(char, std::optional<std::string>& folder) {
+  folder.reset();
+  return kSuccess;
 }
 
 SystemError EnterWorkDir(const char* folder) {
@@ -55,9 +65,16 @@ bool HasParentSegment(std::string_view name) {
 
 std::optional<std::string> AbsoluteName(const std::string& name) {
   if (name.starts_with('/')) return name;
-  const std::string folder = WorkDir();
-  if (folder.empty()) return std::nullopt;
+  std::string folder;
+  if (WorkDir(folder) != kSuccess) return std::nullopt;
   return folder + "/" + name;
+}
+
+bool SameFile(const char* name, const char* otherName) {
+  struct stat one {};
+  struct stat other {};
+  return stat(name, &one) == 0 && stat(otherName, &other) == 0 && one.st_dev == other.st_dev &&
+         one.st_ino == other.st_ino;
 }
 
 SystemError SystemPathOf(const std::string& name, const std::string& fullPath, std::string& path) {

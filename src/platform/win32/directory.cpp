@@ -4,21 +4,22 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/win32/ansi_names.h"
 
 namespace platform {
 namespace {
 
 // The folder's own path as the system keeps it, whatever link or short name led to it.
-std::string FinalPathOfWorkDir() {
-  HANDLE folder = CreateFileA(".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+std::wstring FinalPathOfWorkDir() {
+  HANDLE folder = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return {};
-  std::string path(MAX_PATH, '\0');
-  DWORD length = GetFinalPathNameByHandleA(folder, path.data(), static_cast<DWORD>(path.size()),
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()),
                                            FILE_NAME_NORMALIZED);
   if (length >= path.size()) {
     path.resize(length);
-    length = GetFinalPathNameByHandleA(folder, path.data(), static_cast<DWORD>(path.size()),
+    length = GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()),
                                        FILE_NAME_NORMALIZED);
   }
   CloseHandle(folder);
@@ -26,21 +27,71 @@ std::string FinalPathOfWorkDir() {
   return path;
 }
 
+// The full path of the name, in UTF-16 as the system makes it: empty where it cannot.
+std::wstring FullPathName(const std::wstring& name) {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length =
+      GetFullPathNameW(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+  if (length >= path.size()) {
+    path.resize(length);
+    length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+  }
+  path.resize(length < path.size() ? length : 0);
+  return path;
+}
+
 // 64-bit FNV-1a: a mutex name has room for a hash of the path, not for the path.
-std::uint64_t Fnv1a(const std::string& text) {
+std::uint64_t Fnv1a(const std::wstring& text) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char byte : text) hash = (hash ^ byte) * 1099511628211ull;
+  for (wchar_t unit : text) {
+    for (int shift : {0, 8}) hash = (hash ^ ((unit >> shift) & 0xFF)) * 1099511628211ull;
+  }
   return hash;
+}
+
+// What the system tells of the file that the name leads to, opened only to ask.
+bool FileInformation(const char* name, BY_HANDLE_FILE_INFORMATION& information) {
+  HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  return known;
 }
 
 }  // namespace
 
 PathStyle NativePathStyle() { return PathStyle::kWindows; }
 
-std::string WorkDir() {
-  char buffer[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, buffer);
-  return buffer;
+SystemError WorkDir(std::string& folder) {
+  folder.clear();
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (length >= buffer.size()) {
+    buffer.resize(length);
+    length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  }
+  if (length == 0) return GetLastError();
+  if (length >= buffer.size()) return kErrorInvalidParameter;  // it changed between the calls
+  buffer.resize(length);
+  return AnsiName(buffer, folder);
+}
+
+// "X:" leads to the drive's own current directory, which the system keeps for the process
+// (its working directory, where X is its drive).
+SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
+  folder.reset();
+  const std::wstring directory = FullPathName({static_cast<wchar_t>(letter), L':'});
+  const DWORD attributes =
+      directory.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(directory.c_str());
+  // A folder that is gone, or never was: the drive's root stands for it.
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return kSuccess;
+  }
+  std::string name;
+  const SystemError spelled = AnsiName(directory, name);
+  if (spelled == kSuccess) folder = std::move(name);
+  return spelled;
 }
 
 SystemError EnterWorkDir(const char* folder) {
@@ -48,10 +99,10 @@ SystemError EnterWorkDir(const char* folder) {
 }
 
 void LockWorkDir() {
-  std::string path = FinalPathOfWorkDir();
+  std::wstring path = FinalPathOfWorkDir();
   if (path.empty()) return;  // no path to name the lock by: the run goes on unlocked
   // Windows names compare without regard to case, so the lock's name does too.
-  CharUpperBuffA(path.data(), static_cast<DWORD>(path.size()));
+  CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
   char name[64];
   std::snprintf(name, sizeof name, "Local\\hlpmap-folder-%016llx",
                 static_cast<unsigned long long>(Fnv1a(path)));
@@ -63,16 +114,18 @@ void LockWorkDir() {
 }
 
 std::optional<std::string> AbsoluteName(const std::string& name) {
-  std::string path(MAX_PATH, '\0');
-  DWORD length =
-      GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
-  if (length >= path.size()) {
-    path.resize(length);
-    length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
-  }
-  if (length == 0 || length >= path.size()) return std::nullopt;
-  path.resize(length);
-  return path;
+  const std::wstring path = FullPathName(WideName(name));
+  std::string absolute;
+  if (path.empty() || AnsiName(path, absolute) != kSuccess) return std::nullopt;
+  return absolute;
+}
+
+bool SameFile(const char* name, const char* otherName) {
+  BY_HANDLE_FILE_INFORMATION one{};
+  BY_HANDLE_FILE_INFORMATION other{};
+  return FileInformation(name, one) && FileInformation(otherName, other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
 // Windows takes ".." by the text of the path, as the full path rules do.

@@ -1,10 +1,13 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/win32/ansi_names.h"
 
 namespace platform {
 
-std::optional<std::string> RawCommandLine() { return std::string(GetCommandLineA()); }
+// A character that the ANSI code page cannot spell becomes "?", which no Windows name holds, not
+// the look-alike that GetCommandLineA would give: such an argument names no file.
+std::optional<std::string> RawCommandLine() { return AnsiNameOrNone(GetCommandLineW()); }
 
 void EndProcess(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
 

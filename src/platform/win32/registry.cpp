@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/ansi_names.h"
 
 namespace platform {
 namespace {
@@ -16,20 +17,34 @@ class WindowsRegistry : public Registry {
     if (RegOpenKeyExA(rootKey, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return found;
     found.keyFound = true;
     // The type and size first, then the bytes into room of that size; what the second query
-    // reports back of them is not used.
+    // reports back of them is not used. Text is read as the registry keeps it, in UTF-16, and
+    // spelled in the ANSI code page exactly or not at all.
+    const std::wstring wideName = WideName(valueName);
     DWORD type = REG_NONE;
     DWORD size = 0;
-    if (RegQueryValueExA(opened, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-      found.value = {type, std::string(size, '\0')};
+    if (RegQueryValueExW(opened, wideName.c_str(), nullptr, &type, nullptr, &size) ==
+        ERROR_SUCCESS) {
+      std::string bytes(size, '\0');
       if (size > 0) {
-        auto* data = reinterpret_cast<BYTE*>(found.value.data.data());
+        auto* data = reinterpret_cast<BYTE*>(bytes.data());
         found.error = static_cast<SystemError>(
-            RegQueryValueExA(opened, valueName, nullptr, &type, data, &size));
-        if (found.error != kSuccess) found.value.data.clear();
+            RegQueryValueExW(opened, wideName.c_str(), nullptr, &type, data, &size));
+        if (found.error == kSuccess && IsText(type)) {
+          found.error = AnsiName(
+              {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)},
+              bytes);
+        }
+        if (found.error != kSuccess) bytes.clear();
       }
+      found.value = {type, std::move(bytes)};
     }
     RegCloseKey(opened);
     return found;
+  }
+
+ private:
+  static bool IsText(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
   }
 };
 

@@ -1,0 +1,295 @@
+"""However a run starts, it converts the named help file or nothing, runs the registered 7-Zip or
+nothing, and never touches the help file: a start folder that the system cannot name, names that
+the ANSI code page cannot spell, a drive-relative argument, a long 7-Zip folder, a help file named
+like the files the run makes, signal settings left by the parent, and an archive that is no help
+file."""
+
+import os
+import shutil
+import signal
+import subprocess
+import unittest
+import zipfile
+from pathlib import Path
+
+from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM, HEADER,
+                     NOT_FOUND, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE, USAGE_LOG, WINDOWS,
+                     ToolTest, cut, extraction_log, lines, located, native_path, record,
+                     run_program, session, text_value)
+
+INPUTS = (HEADER + record(7, 1), b"\0AB\0")
+MAP = b"#define AB\t7\r\n"
+# What a look-alike of the help file, or of 7-Zip, would give instead.
+DECOY_INPUTS = (HEADER + record(9, 1), b"\0DECOY\0")
+ACCESS_DENIED = "EInOutError : Access denied"
+# The Windows error of a name that the ANSI code page cannot spell (ERROR_NO_UNICODE_TRANSLATION).
+NOT_SPELLED = "Exception : Unknown Run-Time error : 1113"
+# The 7-Zip that the tool under test runs on real archives.
+REAL_7Z = os.environ.get("HLPMAP_WINDOWS_7Z") if WINDOWS else SYSTEM_7Z
+# A name that the ANSI code page of Wine's English locale (1252) cannot spell, and the name that
+# the system's best fit makes of it.
+UNSPELLABLE = "start\u03a9"
+BEST_FIT = "startO"
+
+
+def extracts(chm, ivb, strings):
+    """What the stand-in 7z.exe extracts from this help file."""
+    Path(f"{chm}.IVB.src").write_bytes(ivb)
+    Path(f"{chm}.STRINGS.src").write_bytes(strings)
+
+
+def help_file(folder, inputs):
+    """A help file app.chm in the folder, made as needed, from which the stand-in extracts these
+    inputs."""
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "app.chm").write_bytes(b"ITSF")
+    extracts(folder / "app.chm", *inputs)
+    return folder / "app.chm"
+
+
+def contents(folder):
+    """Every file below the folder, with its bytes."""
+    return {path: path.read_bytes() for path in Path(folder).rglob("*") if path.is_file()}
+
+
+class OddStarts(ToolTest):
+    def test_a_run_converts_the_named_help_file_or_nothing(self):
+        both, native, windows = (True, True), (True, False), (False, True)
+        cases = [
+            # what, the case, on which builds it exists: native, Windows
+            ("a relative argument in a start folder that was unmounted",
+             self.unmounted_start_folder, native),
+            ("a relative argument in a start folder that the code page cannot spell",
+             self.unspellable_start_folder, windows),
+            ("an argument that the code page cannot spell", self.unspellable_argument, windows),
+            ("a registered Path that the code page cannot spell", self.unspellable_path, windows),
+            ("a drive-relative argument with a relative Path", self.drive_relative, windows),
+            ("a 7-Zip folder whose program ends past byte 255", self.long_7zip_folder, both),
+            ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
+            ("help files named like the files of the run", self.help_file_named_like_a_pair,
+             both),
+            ("a ZIP archive named .chm", self.zip_named_chm, both),
+        ]
+        for what, case, (on_native, on_windows) in cases:
+            if on_windows if WINDOWS else on_native:
+                with self.subTest(what):
+                    self.setUp()
+                    case()
+
+    def stand_in_ran(self):
+        return (self.seven_zip.folder / "record.txt").exists()
+
+    def unmounted_start_folder(self):
+        """A start folder that was unmounted: the system reaches names below it but cannot name
+        it. The relative argument, taken from "/", would name a decoy in the test's folder."""
+        if os.geteuid() != 0:
+            self.skipTest("mounting needs root")
+        mounted = self.folder.path / "mounted"
+        mounted.mkdir()
+        subprocess.run(["mount", "-t", "tmpfs", "tmpfs", mounted], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", mounted], check=False,
+                        stderr=subprocess.DEVNULL)
+        decoy = help_file(self.folder.path / "decoy", DECOY_INPUTS)
+        argument = str(decoy.relative_to("/"))
+        help_file((mounted / argument).parent, INPUTS)
+        start_folder = os.open(mounted, os.O_RDONLY)
+        self.addCleanup(os.close, start_folder)
+        subprocess.run(["umount", "-l", mounted], check=True)
+        before = contents(decoy.parent)
+
+        status, output = run_program(TOOL, [argument], self.folder.path, start_in=start_folder)
+
+        self.assertEqual(status, FATAL)
+        self.assert_fatal(output, "EInOutError : File not found", callers=2,
+                          before=self.located() + lines("param1 found...",
+                                                        "Current work directory is "))
+        self.assertEqual(contents(decoy.parent), before)
+        self.assertEqual(sorted(os.listdir(start_folder)), ["tmp"])
+        self.assertFalse(self.stand_in_ran())
+
+    def twin_folders(self):
+        """A folder that the code page cannot spell, with a help file, and its best-fit twin with
+        a decoy; returns both, with what the twin holds."""
+        folder = help_file(self.folder.path / UNSPELLABLE, INPUTS).parent
+        twin = help_file(self.folder.path / BEST_FIT, DECOY_INPUTS).parent
+        return folder, twin, contents(twin)
+
+    def unspellable_start_folder(self):
+        folder, twin, in_twin = self.twin_folders()
+
+        status, output = self.folder.run("app.chm", cwd=folder)
+
+        self.assertEqual(status, FATAL)
+        self.assert_fatal(output, NOT_SPELLED, callers=2, before=self.located() + lines(
+            "param1 found...", "Current work directory is "))
+        self.assertEqual(contents(twin), in_twin)
+        self.assertEqual(sorted(os.listdir(folder)), ["app.chm", "app.chm.IVB.src",
+                                                      "app.chm.STRINGS.src"])
+        self.assertFalse(self.stand_in_ran())
+
+    def unspellable_argument(self):
+        folder, twin, in_twin = self.twin_folders()
+
+        status, output = self.folder.run(f"{UNSPELLABLE}{SEPARATOR}app.chm")
+
+        self.assertEqual((status, output), (USAGE, self.located() + USAGE_LOG))
+        self.assertEqual(contents(twin), in_twin)
+        self.assertFalse(self.stand_in_ran())
+
+    def unspellable_path(self):
+        """A 7-Zip registered in a folder that the code page cannot spell, beside its best-fit
+        twin, which holds a 7-Zip of its own."""
+        registered = self.folder.path / UNSPELLABLE
+        twin = self.folder.path / BEST_FIT
+        for folder in (registered, twin):
+            folder.mkdir()
+            shutil.copy(TOOLS / f"standin_7z{EXE}", folder / "7z.exe")
+        self.registry.set(hklm=[text_value("Path", native_path(registered))], unicode=True)
+        self.addCleanup(self.registry.set, hklm=[text_value("Path", self.seven_zip.path)])
+        extracts(self.folder.path / "app.chm", *INPUTS)
+
+        status, output = self.folder.run("app.chm")
+
+        self.assertEqual(status, FATAL)
+        self.assert_fatal(output, 'ERegistryException : Failed to get data for value "Path"',
+                          callers=2, before=lines(FIND_LM))
+        self.assertFalse((twin / "record.txt").exists())
+        self.assertFalse((registered / "record.txt").exists())
+        self.assertEqual(self.folder.names(), ["app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src",
+                                               BEST_FIT, UNSPELLABLE])
+
+    def drive_relative(self):
+        """"C:app.chm" names the help file in drive C's own folder, its root here. The run starts
+        in a folder that the code page cannot spell, so a relative "Path", which is taken from
+        there, runs nothing: not the 7-Zip of that name on drive C."""
+        drive_c = Path(session().env["WINEPREFIX"]) / "drive_c"
+        decoy_7zip = drive_c / "tools"
+        decoy_7zip.mkdir()
+        self.addCleanup(shutil.rmtree, decoy_7zip)
+        shutil.copy(TOOLS / f"standin_7z{EXE}", decoy_7zip / "7z.exe")
+        for name in ("app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src"):
+            self.addCleanup((drive_c / name).unlink, missing_ok=True)
+        chm = help_file(drive_c, INPUTS)
+        start = self.folder.path / UNSPELLABLE
+        start.mkdir()
+        self.registry.set(hklm=[text_value("Path", "tools")])
+        self.addCleanup(self.registry.set, hklm=[text_value("Path", self.seven_zip.path)])
+        before = contents(drive_c / "tools") | {chm: b"ITSF"}
+
+        status, output = self.folder.run("C:app.chm", cwd=start)
+
+        self.assertEqual(output, lines(FIND_LM, FOUND_LM, FIND_CU) + extraction_log(
+            "C:app.chm", "", "C:\\app.chm", "tools\\") + NOT_FOUND)
+        self.assertEqual(status, EXTRACTION_FAILED)
+        self.assertFalse((decoy_7zip / "record.txt").exists())
+        self.assertFalse((drive_c / "MAP.H").exists())
+        self.assertEqual(contents(drive_c / "tools") | {chm: chm.read_bytes()}, before)
+
+    def long_7zip_folder(self):
+        """A 7-Zip folder whose path, with its separator, has 253 bytes (251 under Wine, within
+        the path limit of Windows): the program's path ends past byte 255. Natively a decoy
+        named by the first 255 bytes, "7z", stands beside it."""
+        start = native_path(self.folder.path)
+        length = 251 if WINDOWS else 253
+        name = "7" * (length - len(start + SEPARATOR + SEPARATOR))
+        folder = self.folder.path / name
+        folder.mkdir()
+        shutil.copy(TOOLS / f"standin_7z{EXE}", folder / "7z.exe")
+        seven_zip_dir = start + SEPARATOR + name + SEPARATOR
+        self.assertEqual(len(seven_zip_dir), length)
+        if not WINDOWS:
+            decoy = folder / "7z"
+            decoy.write_text("#!/bin/sh\nprintf '\\0\\0\\0\\0\\11\\0\\0\\0\\1\\0\\0\\0' >'#IVB'\n"
+                             "printf '\\0DECOY\\0' >'#STRINGS'\ntouch decoy-ran\n")
+            decoy.chmod(0o755)
+        self.registry.set(hklm=[text_value("Path", start + SEPARATOR + name)])
+        self.addCleanup(self.registry.set, hklm=[text_value("Path", self.seven_zip.path)])
+        extracts(self.folder.path / "app.chm", *INPUTS)
+
+        status, output = self.folder.run("app.chm")
+
+        self.assertEqual(output, lines(FIND_LM, FOUND_LM, FIND_CU,
+                                       cut(f"From registry: 7z.exe located in {seven_zip_dir}"
+                                           "7z.exe"))
+                         + extraction_log("app.chm", start, start + SEPARATOR + "app.chm",
+                                          seven_zip_dir) + CONVERTED)
+        self.assertEqual(status, 0)
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
+        self.assertTrue((folder / "record.txt").exists())
+        self.assertFalse(self.folder.exists("decoy-ran"))
+
+    def signals_of_the_parent(self):
+        """A parent that leaves SIGCHLD and SIGPIPE ignored and SIGUSR1 blocked: the run still
+        waits for its 7-Zip, which starts with every signal at its default and none blocked."""
+        def ignoring():
+            signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+            signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
+        self.give_inputs(*INPUTS)
+
+        status, output = run_program(TOOL, ["app.chm"], self.folder.path, inherited=ignoring)
+
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
+        signals = dict(line.split(":\t") for line in
+                       (self.seven_zip.folder / "signals.txt").read_text().splitlines())
+        self.assertEqual(int(signals["SigBlk"], 16), 0)
+        # The standard signals, 1 to 31 (the C library keeps some above them for itself).
+        self.assertEqual(int(signals["SigIgn"], 16) & ((1 << 31) - 1), 0)
+
+    def help_file_named_like_a_pair(self):
+        """The help file under the name of a file that the run removes or writes: refused before
+        anything is removed or started, every file as it was."""
+        names = [("#IVB", None), ("#STRINGS", None), ("MAP.H", None)]
+        if WINDOWS:
+            names += [("#ivb", None), ("map.h", None)]
+        else:
+            names += [("app.chm", "MAP.H"), ("app.chm", "#IVB")]
+        for argument, link in names:
+            with self.subTest(argument=argument, link=link):
+                self.setUp()
+                self.give_inputs(*INPUTS)
+                if argument != "app.chm":
+                    (self.folder.path / "app.chm").rename(self.folder.path / argument)
+                elif link == "MAP.H":
+                    (self.folder.path / link).symlink_to("app.chm")
+                else:
+                    os.link(self.folder.path / "app.chm", self.folder.path / link)
+                before = contents(self.folder.path)
+
+                status, output = self.folder.run(argument)
+
+                self.assertEqual(status, FATAL)
+                self.assert_fatal(output, ACCESS_DENIED, callers=2,
+                                  before=self.run_log(argument))
+                self.assertEqual(contents(self.folder.path), before)
+                self.assertFalse(self.stand_in_ran())
+
+    def zip_named_chm(self):
+        """A ZIP archive that holds files named "#IVB" and "#STRINGS", under a help file's name:
+        7-Zip opens it as a help file only, and that fails."""
+        if not REAL_7Z:
+            self.skipTest("needs the real 7-Zip (HLPMAP_WINDOWS_7Z for the Windows tool)")
+        seven_zip = self.folder.path.parent / (self.folder.path.name + "-7-Zip")
+        seven_zip.mkdir()
+        self.addCleanup(shutil.rmtree, seven_zip)
+        (seven_zip / "7z.exe").symlink_to(REAL_7Z)
+        self.registry.set(hklm=[text_value("Path", native_path(seven_zip))])
+        self.addCleanup(self.registry.set, hklm=[text_value("Path", self.seven_zip.path)])
+        with zipfile.ZipFile(self.folder.path / "app.chm", "w") as archive:
+            archive.writestr("#IVB", INPUTS[0])
+            archive.writestr("#STRINGS", INPUTS[1])
+
+        status, output = self.folder.run("app.chm")
+
+        seven_zip_dir = native_path(seven_zip) + SEPARATOR
+        start = native_path(self.folder.path)
+        self.assertTrue(output.startswith(located(seven_zip_dir) + extraction_log(
+            "app.chm", start, start + SEPARATOR + "app.chm", seven_zip_dir)), output)
+        self.assertTrue(output.endswith(NOT_FOUND), output)
+        self.assertEqual(status, EXTRACTION_FAILED)
+        self.assertEqual(self.folder.names(), ["app.chm"])
+
+
+if __name__ == "__main__":
+    unittest.main()
