@@ -266,7 +266,9 @@ class Session:
         if WINDOWS:
             prefix = self.scratch / "wine"
             prefix.mkdir()
-            self.env.update(WINEPREFIX=str(prefix),
+            # Wine takes the ANSI code page from the locale: with this one, Western European
+            # (1252), in which the tests spell their names, whatever the machine's locale.
+            self.env.update(WINEPREFIX=str(prefix), LC_ALL="C.UTF-8",
                             WINEDEBUG=os.environ.get("HLPMAP_WINEDEBUG", "-all"))
             # The prefix's wineserver runs for the whole session, until close() ends it. Left to
             # Wine, the first run would start it and it would quit whenever no program of the

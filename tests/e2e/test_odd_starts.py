@@ -106,6 +106,18 @@ class OddStarts(ToolTest):
         self.assertEqual(contents(decoy.parent), before)
         self.assertEqual(sorted(os.listdir(start_folder)), ["tmp"])
         self.assertFalse(self.stand_in_ran())
+        self.converts_by_its_full_path(decoy, start_in=start_folder)
+
+    def converts_by_its_full_path(self, chm, cwd=None, start_in=None):
+        """An absolute argument needs no start folder: the help file, one with the decoy's
+        inputs, converts."""
+        full_path = native_path(chm)
+        status, output = run_program(TOOL, [full_path], cwd or self.folder.path,
+                                     start_in=start_in)
+        self.assertEqual(output, self.located() + extraction_log(
+            full_path, "", full_path, self.seven_zip.dir) + CONVERTED)
+        self.assertEqual(status, 0)
+        self.assertEqual((chm.parent / "MAP.H").read_bytes(), b"#define DECOY\t9\r\n")
 
     def twin_folders(self):
         """A folder that the code page cannot spell, with a help file, and its best-fit twin with
@@ -126,6 +138,7 @@ class OddStarts(ToolTest):
         self.assertEqual(sorted(os.listdir(folder)), ["app.chm", "app.chm.IVB.src",
                                                       "app.chm.STRINGS.src"])
         self.assertFalse(self.stand_in_ran())
+        self.converts_by_its_full_path(twin / "app.chm", cwd=folder)
 
     def unspellable_argument(self):
         folder, twin, in_twin = self.twin_folders()

@@ -22,6 +22,7 @@ std::string Convert(std::wstring_view text, bool& substituted) {
   std::string name(static_cast<std::size_t>(size), '\0');
   if (size == 0 || WideCharToMultiByte(CP_ACP, flags, text.data(), length, name.data(), size,
                                        defaultChar, used) != size) {
+    // Nothing of it could be spelled.
     substituted = true;
     return std::string(text.size(), '?');
   }

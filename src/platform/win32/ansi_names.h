@@ -12,7 +12,7 @@ namespace platform {
 // The text in the ANSI code page, each character spelled exactly. Where a character has no
 // spelling there, the system's own conversion (the "A" calls) would put a look-alike in its place,
 // "O" for a Greek capital omega, and a name would lead to another file: that fails with
-// kErrorNoUnicodeTranslation.
+// kErrorNoUnicodeTranslation. Where the ANSI code page is UTF-8, every character has one.
 SystemError AnsiName(std::wstring_view text, std::string& name);
 
 // The text in the ANSI code page, with "?" for each character that has no exact spelling there:
