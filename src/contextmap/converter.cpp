@@ -140,12 +140,13 @@ void ConvertContextMap() {
   }
 
   LogLine(kDoneLine);
-  map.Flush();
-  CheckIo();
   // An input that another process replaced or wrote while it was read gave a map that is not the
-  // help file's; it stays for a look, and the run ends as if it could not have been opened.
+  // help file's; it stays for a look, and the run ends as if it could not have been opened. That
+  // is found before the map's last, partial block goes out, so that such a map is whole blocks.
   CheckIo(ivb.Changed());
   CheckIo(names.Changed());
+  map.Flush();
+  CheckIo();
   ivb.Close();
   names.Close();
   mapFile.Close();

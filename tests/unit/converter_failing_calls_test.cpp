@@ -3,12 +3,14 @@
 // wait for completions, so that the tool's calls of them come to the __wrap_ functions here first,
 // as SQLite's tests reach its system calls through its table of them. Each call is counted and
 // passes through, unless a test has armed the failure of its kind: then that call fails with EIO.
+// A test may also arm a change to the files, as another process makes one, before a read.
 #include <liburing.h>
 #include <sys/types.h>
 
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -18,22 +20,45 @@ namespace {
 
 enum Call { kRead, kPread, kRingWait, kCallKinds };
 
-// For each kind of call: how many were made, and which one, counted from 1, fails (0: none).
+// For each kind of call: how many were made, and which fail: from the first, counted from 1 (0:
+// none), so many in a row. And a change that another process makes to the files, just before the
+// read of "#IVB" of that number.
 std::array<int, kCallKinds> made{};
-std::array<int, kCallKinds> failing{};
+std::array<int, kCallKinds> firstFailing{};
+std::array<int, kCallKinds> failingInARow{};
+int changeBeforeRead = 0;
+std::function<void()> change;
 
-bool Fails(Call call) { return ++made[call] == failing[call]; }
+bool Fails(Call call) {
+  const int number = ++made[call];
+  if (call == kRead && number == changeBeforeRead) change();
+  return firstFailing[call] != 0 && number >= firstFailing[call] &&
+         number < firstFailing[call] + failingInARow[call];
+}
 
-// Arms the failures, and counts the calls from 0, while it lives.
+// Counts the calls from 0, and arms what its calls say, while it lives.
 class FailingCalls {
  public:
-  explicit FailingCalls(std::array<int, kCallKinds> failures) {
-    made = {};
-    failing = failures;
-  }
+  FailingCalls() { made = {}; }
   FailingCalls(const FailingCalls&) = delete;
   FailingCalls& operator=(const FailingCalls&) = delete;
-  ~FailingCalls() { failing = {}; }
+  ~FailingCalls() {
+    firstFailing = {};
+    changeBeforeRead = 0;
+    change = nullptr;
+  }
+
+  // The call of that number fails, and so do the `inARow` - 1 after it; a number of 0 arms none.
+  FailingCalls& Fail(Call call, int number, int inARow = 1) {
+    firstFailing[call] = number;
+    failingInARow[call] = inARow;
+    return *this;
+  }
+  FailingCalls& ChangeBeforeRead(int number, std::function<void()> theChange) {
+    changeBeforeRead = number;
+    change = std::move(theChange);
+    return *this;
+  }
 
   int Made(Call call) const { return made[call]; }
 };
@@ -122,7 +147,8 @@ TEST_F(ConverterTest, AFailedReadOfIvbIsRaisedAfterTheRecordsBeforeIt) {
     const Pair pair = MakePair(9000, test.zeroAt, test.linesBefore);
     Put("#IVB", pair.ivb);
     Put("#STRINGS", kPool);
-    FailingCalls calls({test.failingRead, 0, 0});
+    FailingCalls calls;
+    calls.Fail(kRead, test.failingRead);
     EXPECT_EQ(ConversionError(), test.message) << test.what;
     // Thousands of lines: their size tells how many, without showing them.
     const std::string map = Get("MAP.H");
@@ -142,7 +168,7 @@ TEST_F(ConverterTest, AFailedRingWaitLeavesTheNamesToPread) {
   Put("#STRINGS", kPool);
   // Whether the converter reads the names through a ring here: then it makes no pread.
   const bool ring = [] {
-    FailingCalls calls({0, 0, 0});
+    FailingCalls calls;
     ConversionError();
     return calls.Made(kPread) == 0;
   }();
@@ -164,7 +190,8 @@ TEST_F(ConverterTest, AFailedRingWaitLeavesTheNamesToPread) {
     const Pair pair = MakePair(200, test.zeroAt, test.linesBefore);
     Put("#IVB", pair.ivb);
     Put("#STRINGS", kPool);
-    FailingCalls calls({0, test.failingPread, test.failingWait});
+    FailingCalls calls;
+    calls.Fail(kPread, test.failingPread).Fail(kRingWait, test.failingWait);
     EXPECT_EQ(ConversionError(), test.message) << test.what;
     EXPECT_EQ(Get("MAP.H"), test.message.empty() ? pair.lines : HandedOver(pair.lines))
         << test.what;
@@ -172,6 +199,45 @@ TEST_F(ConverterTest, AFailedRingWaitLeavesTheNamesToPread) {
       EXPECT_EQ(calls.Made(kRingWait), test.failingWait) << test.what;
       EXPECT_EQ(calls.Made(kPread), test.preadsWithRing) << test.what;
     }
+    folder_.Empty();
+  }
+}
+
+// An input that another process changes while the converter reads it gives a map that is not the
+// help file's. The change is found before the map's last, partial block goes out: the run ends
+// with Access denied after the done line, the map holds the whole blocks handed over before, and
+// the pair stays for a look.
+TEST_F(ConverterTest, AnInputChangedDuringTheConversionLeavesNoPartialBlock) {
+  const Pair pair = MakePair(9000, kNone, 9000);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string strings;  // what "#STRINGS" holds afterwards
+  };
+  const Case cases[] = {
+      {"#STRINGS grown",
+       [] { std::ofstream("#STRINGS", std::ios::binary | std::ios::app) << "more"; },
+       kPool + "more"},
+      {"#IVB replaced by a copy",
+       [] {
+         fs::copy_file("#IVB", "copy");
+         fs::rename("copy", "#IVB");
+       },
+       kPool},
+  };
+  for (const Case& test : cases) {
+    Put("#IVB", pair.ivb);
+    Put("#STRINGS", kPool);
+    // The second read of "#IVB", of its second 64 KiB block, comes after some 400 blocks of the
+    // map have gone out.
+    FailingCalls calls;
+    calls.ChangeBeforeRead(2, test.change);
+    EXPECT_EQ(ConversionError(), "Access denied") << test.what;
+    const std::string map = Get("MAP.H");
+    EXPECT_EQ(map.size(), HandedOver(pair.lines).size()) << test.what;
+    EXPECT_TRUE(map == HandedOver(pair.lines)) << test.what;
+    EXPECT_TRUE(Get("#IVB") == pair.ivb) << test.what;
+    EXPECT_EQ(Get("#STRINGS"), test.strings) << test.what;
     folder_.Empty();
   }
 }
