@@ -94,10 +94,19 @@ void ConvertContextMap() {
   CheckIo(names.OpenExisting(kStringsFileName));
   platform::File mapFile;
   CheckIo(mapFile.CreateAlways(kMapName));
-  TextChannel map([&mapFile](std::string_view bytes) {
+  // A hand-over that fails part way (at a file-size limit, on a full disk) is cut back to the
+  // blocks handed over before it, so that a map left by a failure is a whole number of them. The
+  // failed hand-over is the error reported, whatever the cut gives.
+  std::int64_t handedOver = 0;
+  TextChannel map([&mapFile, &handedOver](std::string_view bytes) {
     std::size_t written = 0;
-    return mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&
-           written == bytes.size();
+    if (mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&
+        written == bytes.size()) {
+      handedOver += static_cast<std::int64_t>(bytes.size());
+      return true;
+    }
+    mapFile.CutTo(handedOver);
+    return false;
   });
 
   ReadAhead records(ivb);

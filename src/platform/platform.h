@@ -132,6 +132,9 @@ class File {
   // Writes the bytes at the current position; `written` tells how many went out, all of them
   // on success.
   SystemError Write(const void* bytes, std::size_t size, std::size_t& written);
+  // Cuts a file opened for writing to its first `size` bytes, which it has; where the next write
+  // would go is left open.
+  SystemError CutTo(std::int64_t size);
   // Closes the handle, if one is open, ignoring failures; the file can then be opened again.
   void Close();
 

@@ -3,12 +3,15 @@
 // wait for completions, so that the tool's calls of them come to the __wrap_ functions here first,
 // as SQLite's tests reach its system calls through its table of them. Each call is counted and
 // passes through, unless a test has armed the failure of its kind: then that call fails with EIO.
-// A test may also arm a change to the files, as another process makes one, before a read.
+// A test may also arm a change to the files, as another process makes one, before a read; and
+// the writes of "MAP.H" fail at a file-size limit, as `ulimit -f` sets one, with no seam at all.
 #include <liburing.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -61,6 +64,28 @@ class FailingCalls {
   }
 
   int Made(Call call) const { return made[call]; }
+};
+
+// A limit on the size of the files that this process writes, while it lives. SIGXFSZ is ignored,
+// as the tool ignores it: a write beyond the limit writes what fits and then fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &previous_), 0);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*handler_)(int);
 };
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -238,6 +263,39 @@ TEST_F(ConverterTest, AnInputChangedDuringTheConversionLeavesNoPartialBlock) {
     EXPECT_TRUE(map == HandedOver(pair.lines)) << test.what;
     EXPECT_TRUE(Get("#IVB") == pair.ivb) << test.what;
     EXPECT_EQ(Get("#STRINGS"), test.strings) << test.what;
+    folder_.Empty();
+  }
+}
+
+// A write of the map that fails part way is cut back to the blocks handed over before it, so that
+// the map is a whole number of 256-byte blocks after the fatal report, and the pair stays.
+TEST_F(ConverterTest, AMapWriteThatFailsPartWayIsCutBackToWholeBlocks) {
+  // 600 lines, 10,690 bytes: 41 whole blocks and a last, partial one of 194 bytes.
+  const Pair pair = MakePair(600, kNone, 600);
+  ASSERT_EQ(pair.lines.size(), 10690u);
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    std::size_t mapSize;
+  };
+  const Case cases[] = {
+      {"a block handed over when full", 5000, 4864},
+      {"the last, partial block", 10600, 10496},
+  };
+  for (const Case& test : cases) {
+    Put("#IVB", pair.ivb);
+    Put("#STRINGS", kPool);
+    std::string message;
+    {
+      FileSizeLimit limit(test.limit);
+      message = ConversionError();
+    }
+    EXPECT_EQ(message, "Disk Full") << test.what;
+    const std::string map = Get("MAP.H");
+    EXPECT_EQ(map.size(), test.mapSize) << test.what;
+    EXPECT_TRUE(map == pair.lines.substr(0, test.mapSize)) << test.what;
+    EXPECT_EQ(Get("#IVB"), pair.ivb) << test.what;
+    EXPECT_EQ(Get("#STRINGS"), kPool) << test.what;
     folder_.Empty();
   }
 }

@@ -139,6 +139,14 @@ SystemError File::Write(const void* bytes, std::size_t size, std::size_t& writte
   return kSuccess;
 }
 
+SystemError File::CutTo(std::int64_t size) {
+  int result;
+  do {
+    result = ftruncate(Descriptor(handle_), static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? kSuccess : SystemErrorFromErrno(errno);
+}
+
 void File::Close() {
   if (handle_ >= 0) close(Descriptor(handle_));
   handle_ = -1;

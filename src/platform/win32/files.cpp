@@ -62,6 +62,16 @@ SystemError File::Write(const void* bytes, std::size_t size, std::size_t& writte
   return ok ? kSuccess : GetLastError();
 }
 
+SystemError File::CutTo(std::int64_t size) {
+  LARGE_INTEGER position;
+  position.QuadPart = size;
+  if (!SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(Handle(handle_))) {
+    return GetLastError();
+  }
+  return kSuccess;
+}
+
 void File::Close() {
   if (handle_ != -1) CloseHandle(Handle(handle_));
   handle_ = -1;
