@@ -158,7 +158,7 @@ void ConvertContextMap() {
   CheckIo();
   ivb.Close();
   names.Close();
-  mapFile.Close();
+  CheckIo(mapFile.Close());
   platform::RemoveFile(kIvbFileName);
   platform::RemoveFile(kStringsFileName);
 }

@@ -1,13 +1,15 @@
 // The converter when a system call of its reads fails. On Linux the unit tests are linked with
-// -Wl,--wrap for read (the forward reads of "#IVB"), pread (a name read on its own) and liburing's
-// wait for completions, so that the tool's calls of them come to the __wrap_ functions here first,
-// as SQLite's tests reach its system calls through its table of them. Each call is counted and
-// passes through, unless a test has armed the failure of its kind: then that call fails with EIO.
+// -Wl,--wrap for read (the forward reads of "#IVB"), pread (a name read on its own), liburing's
+// wait for completions and close (counted for "MAP.H" alone), so that the tool's calls of them
+// come to the __wrap_ functions here first, as SQLite's tests reach its system calls through its
+// table of them. Each call is counted and passes through, unless a test has armed the failure of
+// its kind: then that call fails with EIO.
 // A test may also arm a change to the files, as another process makes one, before a read; and
 // the writes of "MAP.H" fail at a file-size limit, as `ulimit -f` sets one, with no seam at all.
 #include <liburing.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -16,12 +18,13 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "converter_fixture.h"
 
 namespace {
 
-enum Call { kRead, kPread, kRingWait, kCallKinds };
+enum Call { kRead, kPread, kRingWait, kMapClose, kCallKinds };
 
 // For each kind of call: how many were made, and which fail: from the first, counted from 1 (0:
 // none), so many in a row. And a change that another process makes to the files, just before the
@@ -88,9 +91,18 @@ class FileSizeLimit {
   void (*handler_)(int);
 };
 
+// Whether the descriptor is open on "MAP.H".
+bool OnMap(int descriptor) {
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  std::array<char, 4096> target{};
+  const ssize_t size = readlink(link.c_str(), target.data(), target.size());
+  return size > 0 &&
+         std::string_view(target.data(), static_cast<std::size_t>(size)).ends_with("/MAP.H");
+}
+
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // EIO has no Windows code of its own: the error table reports it by its number.
-const std::string kReadError = "Unknown Run-Time error : 10005";
+const std::string kIoError = "Unknown Run-Time error : 10005";
 const std::string kNegativeSeek = "Unknown Run-Time error : 131";
 
 // A pair of `records` records, numbered from 0, each naming "NAME" but the one at `zeroAt`,
@@ -129,6 +141,7 @@ ssize_t __real_read(int descriptor, void* buffer, size_t size);
 ssize_t __real_pread(int descriptor, void* buffer, size_t size, off_t position);
 int __real___io_uring_get_cqe(io_uring* ring, io_uring_cqe** completion, unsigned submit,
                               unsigned waitCount, sigset_t* signals);
+int __real_close(int descriptor);
 
 ssize_t __wrap_read(int descriptor, void* buffer, size_t size) {
   if (!Fails(kRead)) return __real_read(descriptor, buffer, size);
@@ -149,6 +162,15 @@ int __wrap___io_uring_get_cqe(io_uring* ring, io_uring_cqe** completion, unsigne
   }
   return -EIO;
 }
+
+// A close that fails has closed the descriptor all the same, as the system's does.
+int __wrap_close(int descriptor) {
+  const bool fails = OnMap(descriptor) && Fails(kMapClose);
+  const int result = __real_close(descriptor);
+  if (!fails) return result;
+  errno = EIO;
+  return -1;
+}
 }
 
 // "#IVB" is read in 64 KiB blocks: the first holds the header, records 0 to 8190 and 4 bytes of
@@ -163,10 +185,10 @@ TEST_F(ConverterTest, AFailedReadOfIvbIsRaisedAfterTheRecordsBeforeIt) {
     std::size_t linesBefore;
   };
   const Case cases[] = {
-      {"the read of the header", 1, kNone, kReadError, 0},
-      {"the second block", 2, kNone, kReadError, 8191},
+      {"the read of the header", 1, kNone, kIoError, 0},
+      {"the second block", 2, kNone, kIoError, 8191},
       {"the second block, after a name offset of 0 in its batch", 2, 8150, kNegativeSeek, 8150},
-      {"the second block, in the record of a name offset of 0", 2, 8191, kReadError, 8191},
+      {"the second block, in the record of a name offset of 0", 2, 8191, kIoError, 8191},
   };
   for (const Case& test : cases) {
     const Pair pair = MakePair(9000, test.zeroAt, test.linesBefore);
@@ -209,7 +231,7 @@ TEST_F(ConverterTest, AFailedRingWaitLeavesTheNamesToPread) {
   const Case cases[] = {
       {"the first wait", 1, 0, kNone, "", 200, 200},
       {"the second wait, with a name offset of 0 in its batch", 2, 0, 100, kNegativeSeek, 100, 63},
-      {"the first wait, then the pread of the third name", 1, 3, kNone, kReadError, 2, 64},
+      {"the first wait, then the pread of the third name", 1, 3, kNone, kIoError, 2, 64},
   };
   for (const Case& test : cases) {
     const Pair pair = MakePair(200, test.zeroAt, test.linesBefore);
@@ -298,4 +320,18 @@ TEST_F(ConverterTest, AMapWriteThatFailsPartWayIsCutBackToWholeBlocks) {
     EXPECT_EQ(Get("#STRINGS"), kPool) << test.what;
     folder_.Empty();
   }
+}
+
+// A close of the map that fails, as one may where the system writes the data late, is raised
+// after the done line, and the pair stays.
+TEST_F(ConverterTest, AFailedCloseOfTheMapIsRaised) {
+  const Pair pair = MakePair(200, kNone, 200);
+  Put("#IVB", pair.ivb);
+  Put("#STRINGS", kPool);
+  FailingCalls calls;
+  calls.Fail(kMapClose, 1);
+  EXPECT_EQ(ConversionError(), kIoError);
+  EXPECT_EQ(calls.Made(kMapClose), 1);
+  EXPECT_EQ(Get("#IVB"), pair.ivb);
+  EXPECT_EQ(Get("#STRINGS"), kPool);
 }

@@ -147,10 +147,13 @@ SystemError File::CutTo(std::int64_t size) {
   return result == 0 ? kSuccess : SystemErrorFromErrno(errno);
 }
 
-void File::Close() {
-  if (handle_ >= 0) close(Descriptor(handle_));
+// An interrupted close has closed the file all the same; it is not made again, and is no failure.
+SystemError File::Close() {
+  const bool failed = handle_ >= 0 && close(Descriptor(handle_)) != 0 && errno != EINTR;
+  const SystemError result = failed ? SystemErrorFromErrno(errno) : kSuccess;
   handle_ = -1;
   openedAs_.reset();
+  return result;
 }
 
 bool FilePresent(const char* name) {

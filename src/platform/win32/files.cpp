@@ -72,9 +72,11 @@ SystemError File::CutTo(std::int64_t size) {
   return kSuccess;
 }
 
-void File::Close() {
-  if (handle_ != -1) CloseHandle(Handle(handle_));
+SystemError File::Close() {
+  const bool failed = handle_ != -1 && !CloseHandle(Handle(handle_));
+  const SystemError result = failed ? GetLastError() : kSuccess;
   handle_ = -1;
+  return result;
 }
 
 bool FilePresent(const char* name) {
