@@ -159,6 +159,10 @@ void ConvertContextMap() {
   ivb.Close();
   names.Close();
   CheckIo(mapFile.Close());
+}
+
+// A file that cannot be deleted stays, and the run ends normally.
+void RemoveConvertedPair() {
   platform::RemoveFile(kIvbFileName);
   platform::RemoveFile(kStringsFileName);
 }

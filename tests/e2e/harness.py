@@ -5,8 +5,10 @@ whether it is the native build or the Windows build, which runs under Wine."""
 import atexit
 import os
 import re
+import resource
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -110,17 +112,38 @@ def start_program(program, arguments, cwd, stdout=subprocess.PIPE, env=None):
     return run
 
 
+def limit_file_size(size):
+    """Limits the size of the files that this process and its children write, as `ulimit -f`
+    does. The native tool ignores SIGXFSZ, so that a write beyond the limit fails as on a full
+    disk; Wine would end of that signal, which a Windows program cannot ignore, so it is ignored
+    here for the Windows tool."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    if WINDOWS:
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
 def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None,
-                start_in=None):
+                start_in=None, file_size_limit=None):
     """Runs a program of the build in the session's environment, or in `env`; returns (status,
     standard output). Its standard error goes to a file, for the test's failure messages. With
     `start_in`, a folder open as a descriptor, it starts there (a folder that no path reaches, or
-    one gone by the time it starts) in place of `cwd`."""
+    one gone by the time it starts) in place of `cwd`. With `file_size_limit`, it runs under that
+    limit (limit_file_size)."""
     errors = tempfile.TemporaryFile()
-    entered = {} if start_in is None else {"preexec_fn": lambda: os.fchdir(start_in),
-                                           "pass_fds": [start_in]}
+
+    def prepare():
+        if start_in is not None:
+            os.fchdir(start_in)
+        if file_size_limit is not None:
+            limit_file_size(file_size_limit)
+
+    prepared = {}
+    if start_in is not None or file_size_limit is not None:
+        prepared["preexec_fn"] = prepare
+    if start_in is not None:
+        prepared["pass_fds"] = [start_in]
     result = subprocess.run(command(program, arguments), cwd=cwd, env=env or session().env,
-                            stdout=stdout, stderr=errors, timeout=timeout, check=False, **entered)
+                            stdout=stdout, stderr=errors, timeout=timeout, check=False, **prepared)
     _runs.append((result, cwd, errors))
     return result.returncode, result.stdout
 

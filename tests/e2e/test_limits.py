@@ -2,10 +2,7 @@
 names that 7-Zip could read as patterns, a file-size limit, and registry files as real systems
 write them."""
 
-import os
-import resource
 import shutil
-import signal
 import subprocess
 import tempfile
 import unittest
@@ -13,8 +10,8 @@ from pathlib import Path
 
 from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, FATAL, FIND_CU, FIND_LM, FOUND_CU,
                      HEADER, SEPARATOR, SYSTEM_7Z, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
-                     RunsTest, ToolTest, command, compile_help, cut, from_registry, lines, native_path,
-                     record, session, text_value, topic_numbers)
+                     RunsTest, ToolTest, compile_help, cut, from_registry, lines, native_path, record,
+                     run_program, session, text_value, topic_numbers)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -85,9 +82,7 @@ class PatternCharacters(RunsTest):
 
 
 class FileSizeLimit(ToolTest):
-    """A file-size limit, as `ulimit -f` sets one, stands for a full disk: the native tool ignores
-    SIGXFSZ, so that a write beyond the limit fails. Wine would end of that signal, which a Windows
-    program cannot ignore: the test ignores it for the Windows tool."""
+    """A file-size limit, as `ulimit -f` sets one, stands for a full disk."""
 
     def test_a_limit_too_small_for_the_map_is_a_full_disk(self):
         # 30 lines of 266 bytes, 7,980 bytes: 31 whole blocks and a last one of 44 bytes.
@@ -109,16 +104,11 @@ class FileSizeLimit(ToolTest):
                 self.folder.put("app.chm", b"ITSF")
                 self.give_inputs(ivb, strings)
 
-                def limit(size=size):
-                    resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
-                    if WINDOWS:
-                        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                status, output = run_program(TOOL, ["app.chm"], self.folder.path,
+                                             file_size_limit=size)
 
-                result = subprocess.run(command(TOOL, ["app.chm"]), cwd=self.folder.path,
-                                        env=self.session.env, stdout=subprocess.PIPE,
-                                        preexec_fn=limit, check=False)
-                self.assertEqual(result.returncode, FATAL)
-                self.assert_fatal(result.stdout, "EInOutError : Disk Full", callers,
+                self.assertEqual(status, FATAL)
+                self.assert_fatal(output, "EInOutError : Disk Full", callers,
                                   before=self.run_log() + lines("execute main code...", *logged))
                 self.assertEqual(self.folder.get("MAP.H"), written[:kept])
                 self.assertEqual((self.folder.get("#IVB"), self.folder.get("#STRINGS")),
