@@ -1,9 +1,10 @@
 // The converter when a system call of its reads fails. On Linux the unit tests are linked with
 // -Wl,--wrap for read (the forward reads of "#IVB"), pread (a name read on its own), liburing's
-// wait for completions and close (counted for "MAP.H" alone), so that the tool's calls of them
-// come to the __wrap_ functions here first, as SQLite's tests reach its system calls through its
-// table of them. Each call is counted and passes through, unless a test has armed the failure of
-// its kind: then that call fails with EIO.
+// submission and its wait for completions, and close (counted for "MAP.H" alone), so that the
+// tool's calls of them come to the __wrap_ functions here first, as SQLite's tests reach its
+// system calls through its table of them. Each call is counted and passes through, unless a test
+// has armed the failure of its kind: then that call fails with EIO (a submission, as the kernel
+// fails one, after it has taken part of the reads).
 // A test may also arm a change to the files, as another process makes one, before a read; and
 // the writes of "MAP.H" fail at a file-size limit, as `ulimit -f` sets one, with no seam at all.
 #include <liburing.h>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -24,7 +27,7 @@
 
 namespace {
 
-enum Call { kRead, kPread, kRingWait, kMapClose, kCallKinds };
+enum Call { kRead, kPread, kRingSubmit, kRingWait, kMapClose, kCallKinds };
 
 // For each kind of call: how many were made, and which fail: from the first, counted from 1 (0:
 // none), so many in a row. And a change that another process makes to the files, just before the
@@ -34,6 +37,27 @@ std::array<int, kCallKinds> firstFailing{};
 std::array<int, kCallKinds> failingInARow{};
 int changeBeforeRead = 0;
 std::function<void()> change;
+
+// Where the reads handed to the ring land: from the lowest buffer that its entries name to the
+// end of the highest, all within the reader's memory for them.
+std::uintptr_t ringMemoryBegin = 0;
+std::uintptr_t ringMemoryEnd = 0;
+
+void NoteRingMemory(const io_uring& ring) {
+  for (unsigned k = 0; k < ring.sq.ring_entries; ++k) {
+    const io_uring_sqe& entry = ring.sq.sqes[k];
+    if (entry.opcode != IORING_OP_READ) continue;
+    if (ringMemoryBegin == 0 || entry.addr < ringMemoryBegin) ringMemoryBegin = entry.addr;
+    ringMemoryEnd = std::max<std::uintptr_t>(ringMemoryEnd, entry.addr + entry.len);
+  }
+}
+
+// Reads that the kernel accepted, completing only now, after the reader is gone: they write into
+// the memory that they were given, which must still be the reader's (a sanitized build reports a
+// write into memory that was freed).
+void LandLate() {
+  std::memset(reinterpret_cast<void*>(ringMemoryBegin), 'L', ringMemoryEnd - ringMemoryBegin);
+}
 
 bool Fails(Call call) {
   const int number = ++made[call];
@@ -45,7 +69,11 @@ bool Fails(Call call) {
 // Counts the calls from 0, and arms what its calls say, while it lives.
 class FailingCalls {
  public:
-  FailingCalls() { made = {}; }
+  FailingCalls() {
+    made = {};
+    ringMemoryBegin = 0;
+    ringMemoryEnd = 0;
+  }
   FailingCalls(const FailingCalls&) = delete;
   FailingCalls& operator=(const FailingCalls&) = delete;
   ~FailingCalls() {
@@ -54,7 +82,8 @@ class FailingCalls {
     change = nullptr;
   }
 
-  // The call of that number fails, and so do the `inARow` - 1 after it; a number of 0 arms none.
+  // The call of that number fails, and so do the `inARow` - 1 after it; a number, or an
+  // `inARow`, of 0 arms none.
   FailingCalls& Fail(Call call, int number, int inARow = 1) {
     firstFailing[call] = number;
     failingInARow[call] = inARow;
@@ -101,6 +130,8 @@ bool OnMap(int descriptor) {
 }
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+// As an `inARow`: every call from the first that fails.
+constexpr int kFromThenOn = std::numeric_limits<int>::max() / 2;
 // EIO has no Windows code of its own: the error table reports it by its number.
 const std::string kIoError = "Unknown Run-Time error : 10005";
 const std::string kNegativeSeek = "Unknown Run-Time error : 131";
@@ -134,6 +165,14 @@ std::string ConversionError() {
   return message;
 }
 
+// Whether the converter reads the names of the pair in the folder through a ring: then it makes no
+// pread.
+bool ReadsThroughARing() {
+  FailingCalls calls;
+  ConversionError();
+  return calls.Made(kPread) == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -142,6 +181,7 @@ ssize_t __real_pread(int descriptor, void* buffer, size_t size, off_t position);
 int __real___io_uring_get_cqe(io_uring* ring, io_uring_cqe** completion, unsigned submit,
                               unsigned waitCount, sigset_t* signals);
 int __real_close(int descriptor);
+int __real_io_uring_submit_and_wait(io_uring* ring, unsigned waitCount);
 
 ssize_t __wrap_read(int descriptor, void* buffer, size_t size) {
   if (!Fails(kRead)) return __real_read(descriptor, buffer, size);
@@ -161,6 +201,21 @@ int __wrap___io_uring_get_cqe(io_uring* ring, io_uring_cqe** completion, unsigne
     return __real___io_uring_get_cqe(ring, completion, submit, waitCount, signals);
   }
   return -EIO;
+}
+
+// A submission that fails is one that the kernel stops short, at a read it cannot take: it takes
+// the first half of the reads and reports that many, or fails when that is none. The rest stay
+// for the next submission.
+int __wrap_io_uring_submit_and_wait(io_uring* ring, unsigned waitCount) {
+  NoteRingMemory(*ring);
+  if (!Fails(kRingSubmit)) return __real_io_uring_submit_and_wait(ring, waitCount);
+  const unsigned given = ring->sq.sqe_tail - *ring->sq.khead;
+  const unsigned taken = given / 2;
+  if (taken == 0) return -EIO;
+  ring->sq.sqe_tail -= given - taken;
+  const int submitted = __real_io_uring_submit_and_wait(ring, 0);
+  ring->sq.sqe_tail += given - taken;
+  return submitted;
 }
 
 // A close that fails has closed the descriptor all the same, as the system's does.
@@ -213,12 +268,7 @@ TEST_F(ConverterTest, AFailedReadOfIvbIsRaisedAfterTheRecordsBeforeIt) {
 TEST_F(ConverterTest, AFailedRingWaitLeavesTheNamesToPread) {
   Put("#IVB", kHeader + Record(1, 1));
   Put("#STRINGS", kPool);
-  // Whether the converter reads the names through a ring here: then it makes no pread.
-  const bool ring = [] {
-    FailingCalls calls;
-    ConversionError();
-    return calls.Made(kPread) == 0;
-  }();
+  const bool ring = ReadsThroughARing();
   struct Case {
     const char* what;
     int failingWait;
@@ -243,7 +293,8 @@ TEST_F(ConverterTest, AFailedRingWaitLeavesTheNamesToPread) {
     EXPECT_EQ(Get("MAP.H"), test.message.empty() ? pair.lines : HandedOver(pair.lines))
         << test.what;
     if (ring) {
-      EXPECT_EQ(calls.Made(kRingWait), test.failingWait) << test.what;
+      // The failed wait, and one for the reads of its batch before the ring closes.
+      EXPECT_EQ(calls.Made(kRingWait), test.failingWait + 1) << test.what;
       EXPECT_EQ(calls.Made(kPread), test.preadsWithRing) << test.what;
     }
     folder_.Empty();
@@ -334,4 +385,46 @@ TEST_F(ConverterTest, AFailedCloseOfTheMapIsRaised) {
   EXPECT_EQ(calls.Made(kMapClose), 1);
   EXPECT_EQ(Get("#IVB"), pair.ivb);
   EXPECT_EQ(Get("#STRINGS"), kPool);
+}
+
+// Reads that the kernel accepted write into the ring's buffers until they complete, and closing
+// the ring does not wait for them. A ring that fails with reads accepted (at a wait, or at a
+// submission that the kernel took in part) waits for them before it closes; when that wait fails
+// too, nothing tells when they end, and the buffers outlive the reader. Either way the names are
+// read with pread, and the map is the same.
+TEST_F(ConverterTest, ReadsTheKernelAcceptedAreWaitedForOrTheirBuffersKept) {
+  Put("#IVB", kHeader + Record(1, 1));
+  Put("#STRINGS", kPool);
+  const bool ring = ReadsThroughARing();
+  struct Case {
+    const char* what;
+    int failingSubmissions;  // from the first, in a row
+    int failingWaits;        // from the first, in a row
+    int waits;               // with a ring: the waits made
+    int preads;              // with a ring: the preads made
+    bool kept;               // with a ring: whether the buffers outlive the reader
+  };
+  const Case cases[] = {
+      {"a failed wait, then one for the reads", 0, 1, 2, 200, false},
+      {"a failed wait, and a failed wait for the reads", 0, 2, 2, 200, true},
+      {"a submission taken in part, then the rest", 1, 0, 4, 0, false},
+      {"a submission taken in part, then refused", kFromThenOn, 0, 1, 200, false},
+      {"a submission taken in part, then refused, and a failed wait for the reads", kFromThenOn, 1,
+       1, 200, true},
+  };
+  for (const Case& test : cases) {
+    const Pair pair = MakePair(200, kNone, 200);
+    Put("#IVB", pair.ivb);
+    Put("#STRINGS", kPool);
+    FailingCalls calls;
+    calls.Fail(kRingSubmit, 1, test.failingSubmissions).Fail(kRingWait, 1, test.failingWaits);
+    EXPECT_EQ(ConversionError(), "") << test.what;
+    EXPECT_EQ(Get("MAP.H"), pair.lines) << test.what;
+    if (ring) {
+      EXPECT_EQ(calls.Made(kRingWait), test.waits) << test.what;
+      EXPECT_EQ(calls.Made(kPread), test.preads) << test.what;
+      if (test.kept) LandLate();
+    }
+    folder_.Empty();
+  }
 }
