@@ -93,10 +93,19 @@ void ConvertContextMap() {
   CheckIo(names.OpenExisting(kStringsFileName));
   platform::File mapFile;
   CheckIo(mapFile.CreateAlways(kMapFileName));
-  TextChannel map([&mapFile](std::string_view bytes) {
+  // A hand-over that fails part way (at a file-size limit, on a full disk) is cut back to the
+  // blocks handed over before it, so that a map left by a failure is a whole number of them. The
+  // failed hand-over is the error reported, whatever the cut gives.
+  std::int64_t handedOver = 0;
+  TextChannel map([&mapFile, &handedOver](std::string_view bytes) {
     std::size_t written = 0;
-    return mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&
-           written == bytes.size();
+    if (mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&
+        written == bytes.size()) {
+      handedOver += static_cast<std::int64_t>(bytes.size());
+      return true;
+    }
+    mapFile.CutTo(handedOver);
+    return false;
   });
 
   ReadAhead records(ivb);
@@ -139,15 +148,20 @@ void ConvertContextMap() {
   }
 
   LogLine(kDoneLine);
-  map.Flush();
-  CheckIo();
   // An input that another process replaced or wrote while it was read gave a map that is not the
-  // help file's; it stays for a look, and the run ends as if it could not have been opened.
+  // help file's; it stays for a look, and the run ends as if it could not have been opened. That
+  // is found before the map's last, partial block goes out, so that such a map is whole blocks.
   CheckIo(ivb.Changed());
   CheckIo(names.Changed());
+  map.Flush();
+  CheckIo();
   ivb.Close();
   names.Close();
-  mapFile.Close();
+  CheckIo(mapFile.Close());
+}
+
+// A file that cannot be deleted stays, and the run ends normally.
+void RemoveConvertedPair() {
   platform::RemoveFile(kIvbFileName);
   platform::RemoveFile(kStringsFileName);
 }

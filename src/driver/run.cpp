@@ -27,6 +27,9 @@ int RunHlpmap(int argc, char** argv) {
     RunExtraction(chmArgument, sevenZipDir);
     ConvertContextMap();
     LogLine(kExitLine);
+    // The pair goes once the last line is out: a run that cannot write it ends with the fatal
+    // report, and "#IVB" and "#STRINGS" stay where 7-Zip left them.
+    RemoveConvertedPair();
     ExitRun(0);
   } catch (const RaisedError& raised) {
     ReportFatalError(raised);

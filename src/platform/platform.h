@@ -135,8 +135,12 @@ class File {
   // Writes the bytes at the current position; `written` tells how many went out, all of them
   // on success.
   SystemError Write(const void* bytes, std::size_t size, std::size_t& written);
-  // Closes the handle, if one is open, ignoring failures; the file can then be opened again.
-  void Close();
+  // Cuts a file opened for writing to its first `size` bytes, which it has; where the next write
+  // would go is left open.
+  SystemError CutTo(std::int64_t size);
+  // Closes the handle, if one is open; the file can then be opened again. A failure says that
+  // the system may not have written all that was written to the file; the destructor ignores it.
+  SystemError Close();
 
  private:
   // Reads up to `wanted` bytes from the position; `got` is smaller only at the end of the file,

@@ -5,8 +5,10 @@ whether it is the native build or the Windows build, which runs under Wine."""
 import atexit
 import os
 import re
+import resource
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -110,27 +112,41 @@ def start_program(program, arguments, cwd, stdout=subprocess.PIPE, env=None):
     return run
 
 
+def limit_file_size(size):
+    """Limits the size of the files that this process and its children write, as `ulimit -f`
+    does. The native tool ignores SIGXFSZ, so that a write beyond the limit fails as on a full
+    disk; Wine would end of that signal, which a Windows program cannot ignore, so it is ignored
+    here for the Windows tool."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    if WINDOWS:
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
 def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None,
-                start_in=None, inherited=None):
+                start_in=None, file_size_limit=None, inherited=None):
     """Runs a program of the build in the session's environment, or in `env`; returns (status,
     standard output). Its standard error goes to a file, for the test's failure messages. With
     `start_in`, a folder open as a descriptor, it starts there (a folder that no path reaches, or
-    one gone by the time it starts) in place of `cwd`. With `inherited`, a function, the program
-    inherits what that function sets up in its process before the program starts (signal
-    settings, say)."""
+    one gone by the time it starts) in place of `cwd`. With `file_size_limit`, it runs under that
+    limit (limit_file_size). With `inherited`, a function, the program inherits what that
+    function sets up in its process before the program starts (signal settings, say)."""
     errors = tempfile.TemporaryFile()
 
     def prepare():
         if start_in is not None:
             os.fchdir(start_in)
+        if file_size_limit is not None:
+            limit_file_size(file_size_limit)
         if inherited is not None:
             inherited()
 
-    entered = {} if start_in is None and inherited is None else {"preexec_fn": prepare}
+    prepared = {}
+    if start_in is not None or file_size_limit is not None or inherited is not None:
+        prepared["preexec_fn"] = prepare
     if start_in is not None:
-        entered["pass_fds"] = [start_in]
+        prepared["pass_fds"] = [start_in]
     result = subprocess.run(command(program, arguments), cwd=cwd, env=env or session().env,
-                            stdout=stdout, stderr=errors, timeout=timeout, check=False, **entered)
+                            stdout=stdout, stderr=errors, timeout=timeout, check=False, **prepared)
     _runs.append((result, cwd, errors))
     return result.returncode, result.stdout
 

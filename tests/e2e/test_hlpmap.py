@@ -1,11 +1,14 @@
 """The built tool end to end: logs, exit statuses and files, byte for byte."""
 
+import fcntl
 import os
 import subprocess
+import termios
+import time
 import unittest
 
-from harness import (CONVERTED, EXE, FATAL, HEADER, TOOL, TOOLS, USAGE, USAGE_LOG, WINDOWS,
-                     ToolTest, lines, record, run_program)
+from harness import (CONVERTED, EXE, FATAL, HEADER, TOOL, TOOLS, USAGE, USAGE_LOG, WINDOWS, Folder,
+                     ToolTest, lines, record, run_program, start_program)
 
 # The one conversion that the whole runs need. The converter's byte cases are its unit tests'
 # (tests/unit/converter_test.cpp), which run on both builds and with io_uring refused.
@@ -115,6 +118,60 @@ class UnwritableOutput(ToolTest):
         with open(writer, "wb") as closed:
             status, _ = self.folder.run("app.chm", stdout=closed)
         self.assertEqual(status, FATAL)
+
+
+def unread(pipe):
+    """How many bytes the pipe holds."""
+    return int.from_bytes(fcntl.ioctl(pipe, termios.FIONREAD, b"\0" * 4), "little")
+
+
+class LastLine(ToolTest):
+    """The pair goes only once the last line is out: a run that cannot write "Exiting program."
+    ends with the fatal report, which cannot be written either, and leaves the whole map and the
+    pair where 7-Zip left it."""
+
+    def test_a_last_line_that_cannot_be_written_leaves_the_pair(self):
+        cases = [
+            ("a log reader that stops after the done line", self.reader_that_stops),
+            ("a file-size limit on the log", self.log_size_limit),
+        ]
+        for what, run in cases:
+            with self.subTest(what):
+                self.folder = Folder()
+                self.addCleanup(self.folder.remove)
+                self.give_inputs(IVB, STRINGS)
+                log = self.run_log() + lines("execute main code...", "all done! cleanup...")
+                self.assertEqual(run(log), FATAL)
+                self.assertEqual(self.folder.names(), ["#IVB", "#STRINGS", "MAP.H", "app.chm"])
+                self.assertEqual([self.folder.get(name) for name in ("#IVB", "#STRINGS", "MAP.H")],
+                                 [IVB, STRINGS, MAP])
+
+    def reader_that_stops(self, log):
+        """Standard output is a pipe with room for the log and no more, the rest filled first,
+        whose reader closes it, unread, once it is full: the tool's next line finds no reader.
+        Returns the status."""
+        reader, writer = os.pipe()
+        room = fcntl.fcntl(writer, fcntl.F_GETPIPE_SZ)
+        os.write(writer, b"\0" * (room - len(log)))
+        run = start_program(TOOL, ["app.chm"], self.folder.path, stdout=writer)
+        os.close(writer)
+        deadline = time.monotonic() + 60
+        while unread(reader) < room and run.poll() is None:
+            self.assertLess(time.monotonic(), deadline, "the tool wrote less than its log")
+            time.sleep(0.01)
+        self.assertEqual(unread(reader), room)
+        os.close(reader)
+        return run.wait(timeout=60)
+
+    def log_size_limit(self, log):
+        """Standard output is a file that may not grow beyond the log. Returns the status."""
+        path = self.folder.path.parent / (self.folder.path.name + ".log")
+        self.addCleanup(path.unlink, missing_ok=True)
+        with open(path, "wb") as out:
+            status, _ = run_program(TOOL, ["app.chm"], self.folder.path, stdout=out,
+                                    file_size_limit=len(log))
+        self.assertEqual(path.read_bytes(), log)
+        return status
 
 
 class ProcessorFaults(ToolTest):

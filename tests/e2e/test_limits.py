@@ -2,8 +2,6 @@
 names that 7-Zip could read as patterns, a file-size limit, and registry files as real systems
 write them."""
 
-import os
-import resource
 import shutil
 import subprocess
 import tempfile
@@ -12,8 +10,8 @@ from pathlib import Path
 
 from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, FATAL, FIND_CU, FIND_LM, FOUND_CU,
                      HEADER, SEPARATOR, SYSTEM_7Z, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
-                     RunsTest, ToolTest, command, compile_help, cut, from_registry, lines, native_path,
-                     record, session, text_value, topic_numbers)
+                     RunsTest, ToolTest, compile_help, cut, from_registry, lines, native_path, record,
+                     run_program, session, text_value, topic_numbers)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -83,24 +81,38 @@ class PatternCharacters(RunsTest):
                 self.assertEqual(topic_numbers(folder.get("MAP.H")), CONTEXTS)
 
 
-@unittest.skipIf(WINDOWS, "a file-size limit is a POSIX setting")
 class FileSizeLimit(ToolTest):
+    """A file-size limit, as `ulimit -f` sets one, stands for a full disk."""
+
     def test_a_limit_too_small_for_the_map_is_a_full_disk(self):
+        # 30 lines of 266 bytes, 7,980 bytes: 31 whole blocks and a last one of 44 bytes.
         name = b"N" * 254
-        ivb = HEADER + record(1, 1) * 5
+        ivb = HEADER + record(1, 1) * 30
         strings = b"\0" + name + b"\0"
-        self.give_inputs(ivb, strings)
+        written = (b"#define " + name + b"\t1\r\n") * 30
+        cases = [
+            # what, the limit, the lines logged after the start line, the report's caller lines,
+            # what is left of the map: the blocks handed over before the write that failed
+            ("at the end of a block", 1024, [], 1, 1024),
+            ("inside a block handed over when full", 5000, [], 1, 4864),
+            ("inside the last, partial block", 7950, ["all done! cleanup..."], 0, 7936),
+        ]
+        for what, size, logged, callers, kept in cases:
+            with self.subTest(what):
+                self.folder.remove()
+                self.folder.path.mkdir()
+                self.folder.put("app.chm", b"ITSF")
+                self.give_inputs(ivb, strings)
 
-        def limit():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+                status, output = run_program(TOOL, ["app.chm"], self.folder.path,
+                                             file_size_limit=size)
 
-        result = subprocess.run(command(TOOL, ["app.chm"]), cwd=self.folder.path, env=self.session.env,
-                                stdout=subprocess.PIPE, preexec_fn=limit, check=False)
-        self.assertEqual(result.returncode, FATAL)
-        self.assert_fatal(result.stdout, "EInOutError : Disk Full", callers=1,
-                          before=self.run_log() + lines("execute main code..."))
-        self.assertEqual(self.folder.get("MAP.H"), ((b"#define " + name + b"\t1\r\n") * 5)[:1024])
-        self.assertEqual((self.folder.get("#IVB"), self.folder.get("#STRINGS")), (ivb, strings))
+                self.assertEqual(status, FATAL)
+                self.assert_fatal(output, "EInOutError : Disk Full", callers,
+                                  before=self.run_log() + lines("execute main code...", *logged))
+                self.assertEqual(self.folder.get("MAP.H"), written[:kept])
+                self.assertEqual((self.folder.get("#IVB"), self.folder.get("#STRINGS")),
+                                 (ivb, strings))
 
 
 @unittest.skipIf(WINDOWS, "registry files stand in for the registry on POSIX only")

@@ -160,6 +160,9 @@ class ForeignFiles(ToolTest):
                 self.assertEqual(run.returncode, FATAL)
                 for name, size in sizes.items():
                     self.assertEqual(os.path.getsize(self.folder.path / name), size, name)
+                if to_the_end:
+                    # The change is found before the map's last, partial block goes out.
+                    self.assertEqual(os.path.getsize(self.folder.path / "MAP.H") % 256, 0)
                 if ivb is None:
                     self.assertTrue(Path(self.folder.path / "#IVB").is_fifo())
                 self.assertEqual(self.folder.exists("MAP.H"), what != "#IVB a FIFO")

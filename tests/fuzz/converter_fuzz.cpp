@@ -117,12 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string map = Get("MAP.H");
   if (!failed) {
     Require(map == expected.map);
-    Require(!fs::exists("#IVB") && !fs::exists("#STRINGS"));
   } else {
     // Only whole buffers reach the file before the failure; the last one is lost.
     std::size_t handedOver = expected.map.empty() ? 0 : (expected.map.size() - 1) / kBufferSize;
     Require(map == expected.map.substr(0, handedOver * kBufferSize));
-    Require(Get("#IVB") == ivb && Get("#STRINGS") == strings);
   }
+  // The pair is the run's to remove, once its last line is out.
+  Require(Get("#IVB") == ivb && Get("#STRINGS") == strings);
   return 0;
 }

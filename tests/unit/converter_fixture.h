@@ -81,12 +81,14 @@ class ConverterTest : public ::testing::Test {
     return lines.substr(0, lines.empty() ? 0 : (lines.size() - 1) / 256 * 256);
   }
 
-  // Runs the converter; returns what it logged. A conversion that fails ends the capture first,
-  // so that the test reports the error and the next capture can start.
+  // Runs the converter, and removes the pair as the run does after its last line; returns what
+  // it logged. A conversion that fails ends the capture first, so that the test reports the error
+  // and the next capture can start.
   static std::string Convert() {
     CaptureConsole();
     try {
       ConvertContextMap();
+      RemoveConvertedPair();
     } catch (const RaisedError& raised) {
       CapturedConsole();
       ADD_FAILURE() << "the conversion failed: " << raised.error->Message();

@@ -8,8 +8,8 @@
 // A ring that fails, at the hand-over or at the wait, is closed, and its batch and every later one
 // are read with pread: a fault of the ring alone never ends a run that pread carries, and every
 // result comes from a read that completed, so the map is the same as without a ring. The ring
-// reads into buffers of its own: a read that the kernel still makes after a failed wait lands
-// where nothing is read again.
+// reads into buffers of its own, so that a read that the kernel makes after a failure lands where
+// nothing is read again; and they are never freed while such a read may still land in them.
 #include <liburing.h>
 
 #include <cerrno>
@@ -26,6 +26,7 @@ struct BatchReader::State {
 
   bool SetUpRing();
   bool RingRead(std::span<PositionedRead> batch);
+  bool AwaitAccepted();
   void CloseRing();
 
   File file;
@@ -33,6 +34,10 @@ struct BatchReader::State {
   bool ringOpen = false;  // closed once it has failed
   io_uring ring{};
   std::vector<char> buffers;  // readSize bytes for each read of a batch
+  // Reads that the kernel has accepted and whose completions have not been taken: they may still
+  // write into `buffers`.
+  unsigned accepted = 0;
+  State* nextKept = nullptr;  // see ~BatchReader
 };
 
 bool BatchReader::State::SetUpRing() {
@@ -65,18 +70,16 @@ bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
     ++handed;
   }
   if (handed == 0) return true;
-  for (unsigned taken = 0; taken < handed;) {
-    const int submitted = io_uring_submit_and_wait(&ring, handed - taken);
+  // The kernel may take a hand-over in part; what it took is in flight even when a later one
+  // fails.
+  while (accepted < handed) {
+    const int submitted = io_uring_submit_and_wait(&ring, handed - accepted);
     if (submitted == -EINTR) continue;
     if (submitted < 0) return false;
-    taken += static_cast<unsigned>(submitted);
+    accepted += static_cast<unsigned>(submitted);
   }
+  if (!AwaitAccepted()) return false;
   io_uring_cqe* completion = nullptr;
-  int waited;
-  do {
-    waited = io_uring_wait_cqe_nr(&ring, &completion, handed);
-  } while (waited == -EINTR);
-  if (waited < 0) return false;
   unsigned head;
   io_uring_for_each_cqe(&ring, head, completion) {
     const std::size_t k = io_uring_cqe_get_data64(completion);
@@ -87,17 +90,42 @@ bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
     std::memcpy(read.bytes, buffers.data() + k * readSize, read.got);
   }
   io_uring_cq_advance(&ring, handed);
+  accepted = 0;
   return true;
 }
 
+// Waits until the completions of every accepted read are in; false when the wait fails.
+bool BatchReader::State::AwaitAccepted() {
+  io_uring_cqe* completion = nullptr;
+  int waited;
+  do {
+    waited = io_uring_wait_cqe_nr(&ring, &completion, accepted);
+  } while (waited == -EINTR);
+  return waited >= 0;
+}
+
+// Closing a ring does not wait for the reads that it has accepted, which go on writing into
+// `buffers`: they are waited for first. Where even that wait fails, nothing tells when they end,
+// and `accepted` stays, so that the buffers are kept (~BatchReader).
 void BatchReader::State::CloseRing() {
-  if (ringOpen) io_uring_queue_exit(&ring);
+  if (!ringOpen) return;
+  if (accepted > 0 && AwaitAccepted()) accepted = 0;
+  io_uring_queue_exit(&ring);
   ringOpen = false;
 }
 
 BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
 
-BatchReader::~BatchReader() { Close(); }
+// A state whose buffers reads may still land in is kept, with them, for the life of the process,
+// on a list through the states themselves: keeping one takes no memory, in a destructor, and they
+// stay reachable, so that no leak check counts them as lost.
+BatchReader::~BatchReader() {
+  Close();
+  if (state_->accepted == 0) return;
+  static State* kept = nullptr;
+  state_->nextKept = kept;
+  kept = state_.release();
+}
 
 SystemError BatchReader::OpenExisting(const char* name) {
   State& state = *state_;

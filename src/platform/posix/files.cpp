@@ -139,10 +139,21 @@ SystemError File::Write(const void* bytes, std::size_t size, std::size_t& writte
   return kSuccess;
 }
 
-void File::Close() {
-  if (handle_ >= 0) close(Descriptor(handle_));
+SystemError File::CutTo(std::int64_t size) {
+  int result;
+  do {
+    result = ftruncate(Descriptor(handle_), static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? kSuccess : SystemErrorFromErrno(errno);
+}
+
+// An interrupted close has closed the file all the same; it is not made again, and is no failure.
+SystemError File::Close() {
+  const bool failed = handle_ >= 0 && close(Descriptor(handle_)) != 0 && errno != EINTR;
+  const SystemError result = failed ? SystemErrorFromErrno(errno) : kSuccess;
   handle_ = -1;
   openedAs_.reset();
+  return result;
 }
 
 bool FilePresent(const char* name) {

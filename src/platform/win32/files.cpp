@@ -62,9 +62,21 @@ SystemError File::Write(const void* bytes, std::size_t size, std::size_t& writte
   return ok ? kSuccess : GetLastError();
 }
 
-void File::Close() {
-  if (handle_ != -1) CloseHandle(Handle(handle_));
+SystemError File::CutTo(std::int64_t size) {
+  LARGE_INTEGER position;
+  position.QuadPart = size;
+  if (!SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(Handle(handle_))) {
+    return GetLastError();
+  }
+  return kSuccess;
+}
+
+SystemError File::Close() {
+  const bool failed = handle_ != -1 && !CloseHandle(Handle(handle_));
+  const SystemError result = failed ? GetLastError() : kSuccess;
   handle_ = -1;
+  return result;
 }
 
 bool FilePresent(const char* name) {
