@@ -2,6 +2,7 @@
 registration of 7-Zip, and the Windows .zip."""
 
 import gzip
+import hashlib
 import os
 import re
 import shutil
@@ -21,14 +22,32 @@ DOCS = ["share/doc/hlpmap/README.md", "share/doc/hlpmap/changelog.gz",
         "share/doc/hlpmap/copyright"]
 
 
-def make_package(into):
-    """Runs CPack on the build tree, as the README does; returns the one package it made."""
+def make_package(into, umask=-1):
+    """Runs CPack on the build tree, as the README does, under UMASK where one is given (CPack
+    puts the package's files in place under INTO); returns the one package it made."""
     made = subprocess.run(["cpack", "--config", BUILD / "CPackConfig.cmake", "-B", into],
-                          capture_output=True, check=False)
+                          capture_output=True, umask=umask, check=False)
     assert made.returncode == 0, made.stdout + made.stderr
     made = [p for p in Path(into).iterdir() if p.suffix in (".deb", ".zip")]
     assert len(made) == 1, made
     return made[0]
+
+
+def file_system(folder):
+    return subprocess.run(["stat", "-f", "-c", "%T", folder], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def installed_size(root):
+    """Installed-Size as Debian's dpkg-gencontrol counts it over an unpacked package: each file or
+    link its size in whole KiB, rounded up, and each folder, ROOT too, 1."""
+    size = 0
+    for path in [Path(root), *Path(root).rglob("*")]:
+        if path.is_symlink() or path.is_file():
+            size += -(-path.lstat().st_size // 1024)
+        else:
+            size += 1
+    return size
 
 
 def files_under(root):
@@ -138,6 +157,29 @@ class Installing(unittest.TestCase):
         terms = licence[licence.index("Permission "):].strip().split("\n")
         self.assertTrue(copyright_file.endswith(
             "\nLicense: Expat\n" + "".join(f" {line or '.'}\n" for line in terms)))
+
+    @unittest.skipIf(WINDOWS, "the native package")
+    def test_the_deb_is_the_same_bytes_whatever_the_umask_and_file_system(self):
+        # CPack puts the files in place under the folder it writes to: on tmpfs, on the build
+        # tree's disk, and in the temporary folder.
+        places = [(0o022, BUILD), (0o002, Path("/dev/shm")), (0o077, self.root)]
+        made = {}
+        for umask, parent in places:
+            folder = Path(tempfile.mkdtemp(prefix="hlpmap-package-", dir=parent))
+            self.addCleanup(shutil.rmtree, folder)
+            made[(oct(umask), file_system(folder))] = make_package(folder, umask)
+        self.assertIn("tmpfs", [kind for _, kind in made])
+        self.assertGreater(len({kind for _, kind in made}), 1, made.keys())
+        digests = {place: hashlib.sha256(deb.read_bytes()).hexdigest()
+                   for place, deb in made.items()}
+        self.assertEqual(len(set(digests.values())), 1, digests)
+
+        deb = next(iter(made.values()))
+        unpacked = self.root / "unpacked"
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        counted = subprocess.run(["dpkg-deb", "-f", deb, "Installed-Size"], capture_output=True,
+                                 text=True, check=True).stdout.strip()
+        self.assertEqual(int(counted), installed_size(unpacked))
 
     @unittest.skipUnless(WINDOWS, "the Windows package")
     def test_the_zip_holds_a_tool_that_runs_and_papers_for_windows(self):
