@@ -84,13 +84,13 @@ HLPMAP_ROUTINE void WriteMapLine(TextChannel& map, std::string_view name,
 
 // Every check of the step's own sequence is made here, not in a helper, so that an error raised
 // in it has no caller lines (the run registers this routine as part of its top-level sequence).
-void ConvertContextMap() {
+void ConvertContextMap(const ExtractedPair& pair) {
   LogLine(kStartLine);
   platform::File ivb;
-  CheckIo(ivb.OpenExisting(kIvbFileName));
+  CheckIo(ivb.OpenExisting(pair.ivb));
   // Read at the positions of its names, which go to the system together where it takes them so.
   platform::BatchReader names(kNameReadSize);
-  CheckIo(names.OpenExisting(kStringsFileName));
+  CheckIo(names.OpenExisting(pair.strings));
   platform::File mapFile;
   CheckIo(mapFile.CreateAlways(kMapFileName));
   // A hand-over that fails part way (at a file-size limit, on a full disk) is cut back to the

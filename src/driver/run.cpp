@@ -24,8 +24,8 @@ int RunHlpmap(int argc, char** argv) {
                  reinterpret_cast<const void*>(&ConvertContextMap)});
     const std::string sevenZipDir = LocateSevenZip(platform::SystemRegistry());
     const std::string& chmArgument = CheckArguments(arguments);
-    RunExtraction(chmArgument, sevenZipDir);
-    ConvertContextMap();
+    const ExtractedPair pair = RunExtraction(chmArgument, sevenZipDir);
+    ConvertContextMap(pair);
     LogLine(kExitLine);
     // The pair goes once the last line is out: a run that cannot write it ends with the fatal
     // report, and "#IVB" and "#STRINGS" stay where 7-Zip left them.

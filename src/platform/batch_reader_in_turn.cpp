@@ -16,7 +16,9 @@ BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(
 
 BatchReader::~BatchReader() = default;
 
-SystemError BatchReader::OpenExisting(const char* name) { return state_->file.OpenExisting(name); }
+SystemError BatchReader::OpenExisting(const LeftFile& file) {
+  return state_->file.OpenExisting(file);
+}
 
 SystemError BatchReader::Changed() const { return state_->file.Changed(); }
 

@@ -106,6 +106,16 @@ void InstallFaultHandler(FaultReporter reporter);
 
 // ---- Files; names are relative to the working directory ----
 
+// A file that another program has just left for this run to open, as the run found it: its name
+// and, where the system has no share modes (POSIX), what it was then, so that File::OpenExisting
+// opens only that file, unchanged. The step that finds it hands it to the step that opens it.
+struct LeftFile {
+  struct FoundAs;  // each system's own; none where share modes keep other writers out
+
+  std::string name;
+  std::shared_ptr<const FoundAs> foundAs;
+};
+
 // A file that is read forward, or written. A file read at positions is a BatchReader, which keeps
 // a File of its own: no file is read both ways.
 class File {
@@ -117,11 +127,11 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes the handle, never flushes anything
 
-  // Opens an existing file for reading and writing, letting others only read it. Where the system
-  // has no share modes (POSIX), only a regular file opens (else kErrorAccessDenied); a file that
-  // FindLeftFile noted must be the one opened, unchanged (else kErrorSharingViolation); and what
-  // it is and holds is kept for Changed.
-  SystemError OpenExisting(const char* name);
+  // Opens the file for reading and writing, letting others only read it. Where the system has no
+  // share modes (POSIX), only a regular file opens (else kErrorAccessDenied); it must be the file
+  // that was found, unchanged (else kErrorSharingViolation); and what it is and holds is kept for
+  // Changed.
+  SystemError OpenExisting(const LeftFile& file);
   // Creates the file, or truncates it when it exists, for writing, letting others only read it.
   // Only a regular file is written (else kErrorAccessDenied): a FIFO of that name cannot block.
   SystemError CreateAlways(const char* name);
@@ -162,10 +172,9 @@ bool FilePresent(const char* name);
 // for ever. On Windows, FilePresent.
 bool RegularFilePresent(const char* name);
 
-// FilePresent for a file that another program has just left for this run to open. Where the
-// system has no share modes (POSIX), what the file is and holds is noted now: File::OpenExisting
-// of that name then opens only that file, unchanged, and File::Changed compares against it.
-bool FindLeftFile(const char* name);
+// FilePresent for a file that another program has just left for this run to open, and what it is
+// and holds now, where the system has no share modes (POSIX); nothing where it is absent.
+std::optional<LeftFile> FindLeftFile(const char* name);
 
 // Deletes the file: kSuccess, or why not (kErrorFileNotFound when it was not there).
 SystemError RemoveFile(const char* name);
@@ -195,7 +204,7 @@ class BatchReader {
   ~BatchReader();
 
   // The file, as File opens, checks and closes it.
-  SystemError OpenExisting(const char* name);
+  SystemError OpenExisting(const LeftFile& file);
   SystemError Changed() const;
   void Close();
 

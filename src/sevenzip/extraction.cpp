@@ -86,7 +86,7 @@ HLPMAP_ROUTINE void ClearEarlierPair() {
 
 }  // namespace
 
-void RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir) {
+ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir) {
   LogLine(kParamFoundLine);
   std::string startFolder;
   const platform::SystemError startFolderError = platform::WorkDir(startFolder);
@@ -126,11 +126,11 @@ void RunExtraction(const std::string& chmArgument, const std::string& sevenZipDi
   ClearEarlierPair();
   // A 7-Zip that failed, or was ended, may have left a pair cut short: only one that ended by
   // itself with 0 extracted the whole pair.
-  const bool extracted =
-      sevenZipProgram && platform::RunAndWait(SevenZipInvocation(*sevenZipProgram, chmFullPath));
-  if (extracted && platform::FindLeftFile(kIvbFileName) &&
-      platform::FindLeftFile(kStringsFileName)) {
-    return;
+  if (sevenZipProgram && platform::RunAndWait(SevenZipInvocation(*sevenZipProgram, chmFullPath))) {
+    std::optional<platform::LeftFile> ivb = platform::FindLeftFile(kIvbFileName);
+    std::optional<platform::LeftFile> strings;
+    if (ivb) strings = platform::FindLeftFile(kStringsFileName);
+    if (strings) return {std::move(*ivb), std::move(*strings)};
   }
   LogLine(kNotFoundLine);
   platform::RemoveFile(kIvbFileName);

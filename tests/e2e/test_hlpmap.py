@@ -102,7 +102,7 @@ class FatalErrors(ToolTest):
         written = b"#define " + name + b"\t1\r\n#define " + name + b"\t2\r\n"
         self.assertEqual(self.folder.get("MAP.H"), written[:512])
         if not WINDOWS:
-            self.assertEqual(routine_at(callers[0]), "ConvertContextMap()")
+            self.assertEqual(routine_at(callers[0]), "ConvertContextMap(ExtractedPair const&)")
 
 
 class UnwritableOutput(ToolTest):

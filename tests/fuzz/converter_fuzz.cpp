@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expectation expected = Expect(ivb, strings);
   bool failed = false;
   try {
-    ConvertContextMap();
+    ConvertContextMap({*platform::FindLeftFile("#IVB"), *platform::FindLeftFile("#STRINGS")});
   } catch (const RaisedError& raised) {
     // The error must be the one of the expected number, with its class and message.
     failed = true;

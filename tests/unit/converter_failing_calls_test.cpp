@@ -157,7 +157,7 @@ std::string ConversionError() {
   CaptureConsole();
   std::string message;
   try {
-    ConvertContextMap();
+    ConvertContextMap(FoundPair());
   } catch (const RaisedError& raised) {
     message = raised.error->Message();
   }

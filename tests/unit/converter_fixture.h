@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/io_check.h"
 #include "console_capture.h"
 #include "contextmap/converter.h"
@@ -39,6 +40,15 @@ inline const std::string kHeader = Bytes({0, 0, 0, 0});
 
 // Each test runs in a scratch folder of its own, with the error objects made and no I/O error
 // pending.
+// The pair in the working directory as the extraction finds it; a file that is not there goes by
+// its name, and the converter fails to open it.
+inline ExtractedPair FoundPair() {
+  auto found = [](const char* name) {
+    return platform::FindLeftFile(name).value_or(platform::LeftFile{name, nullptr});
+  };
+  return {found(kIvbFileName), found(kStringsFileName)};
+}
+
 class ConverterTest : public ::testing::Test {
  protected:
   ConverterTest() {
@@ -87,7 +97,7 @@ class ConverterTest : public ::testing::Test {
   static std::string Convert() {
     CaptureConsole();
     try {
-      ConvertContextMap();
+      ConvertContextMap(FoundPair());
       RemoveConvertedPair();
     } catch (const RaisedError& raised) {
       CapturedConsole();
@@ -101,7 +111,7 @@ class ConverterTest : public ::testing::Test {
   static std::shared_ptr<const Exception> ConvertFailing() {
     CaptureConsole();
     try {
-      ConvertContextMap();
+      ConvertContextMap(FoundPair());
     } catch (const RaisedError& raised) {
       CapturedConsole();
       return raised.error;

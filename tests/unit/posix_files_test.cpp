@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/platform.h"
 #include "scratch_folder.h"
@@ -32,7 +33,7 @@ TEST(PosixFile, OnlyRegularFilesOpen) {
   fs::create_directory(directory);
   for (const fs::path& path : {fifo, linkToFifo, directory}) {
     platform::File input;
-    EXPECT_EQ(input.OpenExisting(path.c_str()), platform::kErrorAccessDenied) << path;
+    EXPECT_EQ(input.OpenExisting({path, nullptr}), platform::kErrorAccessDenied) << path;
     platform::File output;
     EXPECT_EQ(output.CreateAlways(path.c_str()), platform::kErrorAccessDenied) << path;
   }
@@ -72,19 +73,38 @@ TEST(PosixFile, AnInputReplacedOrWrittenAfterItWasFoundIsASharingViolation) {
   };
   for (const Case& test : cases) {
     Put(path, "pool of names");
-    ASSERT_TRUE(platform::FindLeftFile(path.c_str())) << test.what;
+    std::optional<platform::LeftFile> found = platform::FindLeftFile(path.c_str());
+    ASSERT_TRUE(found) << test.what;
     platform::File file;
-    ASSERT_EQ(file.OpenExisting(path.c_str()), platform::kSuccess) << test.what;
+    ASSERT_EQ(file.OpenExisting(*found), platform::kSuccess) << test.what;
     EXPECT_EQ(file.Changed(), platform::kSuccess) << test.what;
     test.change();
     EXPECT_EQ(file.Changed(), test.whileOpen) << test.what;
 
     Put(path, "pool of names");
-    ASSERT_TRUE(platform::FindLeftFile(path.c_str())) << test.what;
+    found = platform::FindLeftFile(path.c_str());
+    ASSERT_TRUE(found) << test.what;
     test.change();
     platform::File opened;
-    EXPECT_EQ(opened.OpenExisting(path.c_str()), test.beforeOpen) << test.what;
+    EXPECT_EQ(opened.OpenExisting(*found), test.beforeOpen) << test.what;
   }
+}
+
+// A file is held to what its own finding saw, which the finder hands over: a later finding of the
+// same name, of what replaced it, is another file.
+TEST(PosixFile, AFileIsHeldToItsOwnFinding) {
+  ScratchFolder folder("hlpmap-posix-files-");
+  const fs::path path = folder.Path() / "#IVB";
+  Put(path, "first");
+  const std::optional<platform::LeftFile> first = platform::FindLeftFile(path.c_str());
+  Put(folder.Path() / "other", "second");
+  fs::rename(folder.Path() / "other", path);
+  const std::optional<platform::LeftFile> second = platform::FindLeftFile(path.c_str());
+  ASSERT_TRUE(first && second);
+  platform::File file;
+  EXPECT_EQ(file.OpenExisting(*first), platform::kErrorSharingViolation);
+  EXPECT_EQ(file.OpenExisting(*second), platform::kSuccess);
+  EXPECT_EQ(platform::FindLeftFile(folder.Path().c_str()), std::nullopt);
 }
 
 // Only a regular file, or a link to one, names a help file that 7-Zip can read to its end.

@@ -127,9 +127,9 @@ BatchReader::~BatchReader() {
   kept = state_.release();
 }
 
-SystemError BatchReader::OpenExisting(const char* name) {
+SystemError BatchReader::OpenExisting(const LeftFile& file) {
   State& state = *state_;
-  const SystemError result = state.file.OpenExisting(name);
+  const SystemError result = state.file.OpenExisting(file);
   if (result != kSuccess) return result;
   state.ringOpen = state.SetUpRing();
   return kSuccess;

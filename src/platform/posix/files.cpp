@@ -3,12 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/posix/system_error.h"
 
 namespace platform {
+
+// What a left file was when it was found.
+struct LeftFile::FoundAs {
+  struct stat status;
+};
 
 // What an input was when it was found or opened. POSIX has no share modes to keep writers out
 // while the tool reads, so it looks again before it deletes the inputs: another process that
@@ -21,12 +27,6 @@ struct File::OpenedAs {
 namespace {
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
-
-// The files that FindLeftFile found, by name, as they were then.
-std::map<std::string, struct stat>& LeftFiles() {
-  static std::map<std::string, struct stat> files;
-  return files;
-}
 
 bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -72,17 +72,16 @@ File::File() = default;
 
 File::~File() { Close(); }
 
-SystemError File::OpenExisting(const char* name) {
+SystemError File::OpenExisting(const LeftFile& file) {
   struct stat status {};
-  SystemError result = Open(name, O_RDWR, handle_, status);
+  SystemError result = Open(file.name.c_str(), O_RDWR, handle_, status);
   if (result != kSuccess) return result;
   // A file changed between its finding and this open holds what its finder did not leave.
-  const auto left = LeftFiles().find(name);
-  if (left != LeftFiles().end() && !SameState(status, left->second)) {
+  if (file.foundAs != nullptr && !SameState(status, file.foundAs->status)) {
     Close();
     return kErrorSharingViolation;
   }
-  openedAs_ = std::make_unique<OpenedAs>(OpenedAs{name, status});
+  openedAs_ = std::make_unique<OpenedAs>(OpenedAs{file.name, status});
   return kSuccess;
 }
 
@@ -166,11 +165,10 @@ bool RegularFilePresent(const char* name) {
   return stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool FindLeftFile(const char* name) {
+std::optional<LeftFile> FindLeftFile(const char* name) {
   struct stat status {};
-  if (stat(name, &status) != 0 || S_ISDIR(status.st_mode)) return false;
-  LeftFiles().insert_or_assign(name, status);
-  return true;
+  if (stat(name, &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
+  return LeftFile{name, std::make_shared<const LeftFile::FoundAs>(LeftFile::FoundAs{status})};
 }
 
 SystemError RemoveFile(const char* name) {

@@ -24,8 +24,8 @@ File::File() = default;
 
 File::~File() { Close(); }
 
-SystemError File::OpenExisting(const char* name) {
-  return Open(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, handle_);
+SystemError File::OpenExisting(const LeftFile& file) {
+  return Open(file.name.c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, handle_);
 }
 
 SystemError File::CreateAlways(const char* name) {
@@ -87,7 +87,10 @@ bool FilePresent(const char* name) {
 bool RegularFilePresent(const char* name) { return FilePresent(name); }
 
 // The share modes of the opens keep the file from writers; nothing needs noting.
-bool FindLeftFile(const char* name) { return FilePresent(name); }
+std::optional<LeftFile> FindLeftFile(const char* name) {
+  if (!FilePresent(name)) return std::nullopt;
+  return LeftFile{name, nullptr};
+}
 
 SystemError RemoveFile(const char* name) { return DeleteFileA(name) ? kSuccess : GetLastError(); }
 
