@@ -15,8 +15,7 @@ enum class Check { kRaise, kPending, kSystemCode };
 
 int checksReturned = 0;
 
-// Raises an error, or checks, in a routine of its own, which goes on after the check: the check
-// is no tail call, and the routine keeps its frame.
+// Raises an error, or checks, in a routine of its own, and counts the checks that return.
 HLPMAP_ROUTINE void CheckHere(Check check, platform::SystemError code) {
   switch (check) {
     case Check::kRaise: Raise(ErrorFromNumber(ErrorNumber::kAccessDenied));
@@ -30,6 +29,34 @@ HLPMAP_ROUTINE void CheckHere(Check check, platform::SystemError code) {
 std::optional<RaisedError> RaisedBy(Check check, platform::SystemError code = platform::kSuccess) {
   try {
     CheckHere(check, code);
+  } catch (const RaisedError& raised) {
+    return raised;
+  }
+  return std::nullopt;
+}
+
+// Routines whose last call checks, directly or through another such routine: no tail call may take
+// them out of the caller lines.
+HLPMAP_ROUTINE void CheckPendingLast() {
+  SetIoError(ErrorNumber::kReadPastEnd);
+  CheckIo();
+}
+HLPMAP_ROUTINE void CheckCodeLast() { CheckIo(platform::kErrorAccessDenied); }
+HLPMAP_ROUTINE void CallCheckingLast() { CheckPendingLast(); }
+
+// Where CallLast returns to, as it learns it itself.
+platform::CodeAddress callLastReturn = 0;
+
+// Calls the routine as its last call, once it has learnt where it returns to.
+HLPMAP_ROUTINE void CallLast(void (*routine)()) {
+  platform::CaptureCallers(0, &callLastReturn, 1);
+  routine();
+}
+
+// The error that the routine raises, called through CallLast.
+std::optional<RaisedError> RaisedThroughCallLast(void (*routine)()) {
+  try {
+    CallLast(routine);
   } catch (const RaisedError& raised) {
     return raised;
   }
@@ -159,5 +186,27 @@ TEST(CheckIo, RaisesThePendingErrorOnceWhereTheCheckIsMade) {
     // Raised in the routine that made the check, as Raise there would be: its caller comes first.
     ASSERT_GT(raised->callerCount, 0u);
     EXPECT_EQ(raised->callers[0], checkCaller);
+  }
+}
+
+TEST(CheckIo, KeepsTheCallerLineOfEveryRoutineWhoseLastCallChecks) {
+  PrepareErrors();
+  const struct {
+    void (*routine)();
+    const char* name;
+    // The caller lines before the one into RaisedThroughCallLast: CallLast's, and one for each
+    // routine between CallLast and the routine that checks.
+    std::size_t linesBefore;
+  } cases[] = {
+      {CheckPendingLast, "CheckPendingLast", 1},
+      {CheckCodeLast, "CheckCodeLast", 1},
+      {CallCheckingLast, "CallCheckingLast", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RaisedError> raised = RaisedThroughCallLast(c.routine);
+    ASSERT_TRUE(raised.has_value());
+    ASSERT_GT(raised->callerCount, c.linesBefore);
+    EXPECT_EQ(raised->callers[c.linesBefore], callLastReturn);
   }
 }
