@@ -1,5 +1,10 @@
 #include "common/errors.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <tuple>
+
 #include "common/decimal_digits.h"
 
 namespace {
@@ -11,10 +16,21 @@ constexpr std::string_view kOutOfMemoryClass = "EOutOfMemory";
 constexpr std::string_view kUnknownClass = "Exception";
 constexpr std::string_view kUnknownError = "Unknown Run-Time error : ";
 
+// The errors whose objects are made at start-up, so that reporting them needs no memory.
+std::shared_ptr<const Exception> outOfMemory;
+std::shared_ptr<const Exception> invalidPointer;
+
+using platform::Fault;
+
+// Every fact of an error number: its class name and message, where its object is kept when it is
+// made at start-up (1 and 203 are one error), and the processor fault that it stands for.
 struct ErrorEntry {
   ErrorNumber number;
+  // Neither for an unknown run-time error, of the class Exception, whose message tells its number.
   std::string_view className;
   std::string_view message;
+  std::shared_ptr<const Exception>* prepared = nullptr;
+  std::optional<Fault> fault = std::nullopt;
 };
 
 constexpr ErrorEntry kErrorTable[] = {
@@ -29,23 +45,34 @@ constexpr ErrorEntry kErrorTable[] = {
     {ErrorNumber::kFileNotOpen, kInOutClass, "File not open"},
     {ErrorNumber::kFileNotOpenForOutput, kInOutClass, "File not open for output"},
     {ErrorNumber::kInvalidInput, kInOutClass, "Invalid input"},
-    {ErrorNumber::kInvalidFunction, kOutOfMemoryClass, "Out of memory"},
-    {ErrorNumber::kOutOfMemory, kOutOfMemoryClass, "Out of memory"},
-    {ErrorNumber::kInvalidPointer, "EInvalidPointer", "Invalid pointer operation"},
-    {ErrorNumber::kAccessViolation, "EAccessViolation", "Access violation"},
-    {ErrorNumber::kControlC, "EControlC", "Control-C hit"},
+    {ErrorNumber::kInvalidFunction, kOutOfMemoryClass, "Out of memory", &outOfMemory},
+    {ErrorNumber::kIntegerDivideByZero, {}, {}, nullptr, Fault::kIntegerDivideByZero},
+    {ErrorNumber::kStackOverflow, {}, {}, nullptr, Fault::kStackOverflow},
+    {ErrorNumber::kOutOfMemory, kOutOfMemoryClass, "Out of memory", &outOfMemory},
+    {ErrorNumber::kInvalidPointer, "EInvalidPointer", "Invalid pointer operation", &invalidPointer},
+    {ErrorNumber::kFloatingPoint, {}, {}, nullptr, Fault::kFloatingPoint},
+    {ErrorNumber::kIntegerOverflow, {}, {}, nullptr, Fault::kIntegerOverflow},
+    {ErrorNumber::kAccessViolation, "EAccessViolation", "Access violation", nullptr,
+     Fault::kAccessViolation},
+    {ErrorNumber::kControlC, "EControlC", "Control-C hit", nullptr, Fault::kSevereException},
+    {ErrorNumber::kPrivilegedInstruction, {}, {}, nullptr, Fault::kPrivilegedInstruction},
+    {ErrorNumber::kOtherException, {}, {}, nullptr, Fault::kOtherException},
 };
+
+// A description holds every message whole: the table's, and an unknown error's with the most
+// digits an error number can have.
+constexpr std::size_t kMessageField = std::tuple_size_v<decltype(ErrorDescription::message)>;
+static_assert(std::ranges::all_of(kErrorTable, [](const ErrorEntry& entry) {
+  return entry.message.size() <= kMessageField;
+}));
+static_assert(kUnknownError.size() + std::numeric_limits<std::uint16_t>::digits10 + 1 <=
+              kMessageField);
 
 // The number's entry, or nothing for a number that the table does not list.
 const ErrorEntry* FindEntry(ErrorNumber number) {
-  for (const auto& entry : kErrorTable) {
-    if (entry.number == number) return &entry;
-  }
-  return nullptr;
+  const auto entry = std::ranges::find(kErrorTable, number, &ErrorEntry::number);
+  return entry != std::end(kErrorTable) ? entry : nullptr;
 }
-
-std::shared_ptr<const Exception> outOfMemory;
-std::shared_ptr<const Exception> invalidPointer;
 
 std::shared_ptr<const Exception> MakeError(ErrorNumber number) {
   ErrorDescription description = DescribeError(number);
@@ -72,30 +99,32 @@ ErrorDescription DescribeError(ErrorNumber number) {
     description.messageSize += text.copy(description.message.data() + description.messageSize,
                                          description.message.size() - description.messageSize);
   };
-  if (const ErrorEntry* entry = FindEntry(number)) {
+  const ErrorEntry* entry = FindEntry(number);
+  if (entry != nullptr && !entry->message.empty()) {
     description.className = entry->className;
     append(entry->message);
-    return description;
+  } else {
+    append(kUnknownError);
+    append(DecimalDigits(static_cast<std::uint16_t>(number), 3).Text());
   }
-  append(kUnknownError);
-  append(DecimalDigits(static_cast<std::uint16_t>(number), 3).Text());
   return description;
 }
 
 void PrepareErrors() {
-  outOfMemory = MakeError(ErrorNumber::kOutOfMemory);
-  invalidPointer = MakeError(ErrorNumber::kInvalidPointer);
+  for (const ErrorEntry& entry : kErrorTable) {
+    // Once for each error, however many numbers share it.
+    if (entry.prepared != nullptr && *entry.prepared == nullptr) {
+      *entry.prepared = MakeError(entry.number);
+    }
+  }
 }
 
 bool ErrorsPrepared() { return outOfMemory != nullptr; }
 
 std::shared_ptr<const Exception> ErrorFromNumber(ErrorNumber number) {
   // The prepared errors come back before anything is made: there may be no memory for it.
-  if (number == ErrorNumber::kOutOfMemory || number == ErrorNumber::kInvalidFunction) {
-    return outOfMemory;
-  }
-  if (number == ErrorNumber::kInvalidPointer) return invalidPointer;
-  return MakeError(number);
+  const ErrorEntry* entry = FindEntry(number);
+  return entry != nullptr && entry->prepared != nullptr ? *entry->prepared : MakeError(number);
 }
 
 // The device errors move clear of the I/O numbers (19 to 31 become 150 to 162); a sharing
@@ -116,17 +145,8 @@ ErrorNumber IoErrorFromSystemError(platform::SystemError code) {
 }
 
 ErrorNumber ErrorFromFault(platform::Fault fault) {
-  switch (fault) {
-    case platform::Fault::kAccessViolation: return ErrorNumber::kAccessViolation;
-    case platform::Fault::kStackOverflow: return ErrorNumber::kStackOverflow;
-    case platform::Fault::kIntegerDivideByZero: return ErrorNumber::kIntegerDivideByZero;
-    case platform::Fault::kIntegerOverflow: return ErrorNumber::kIntegerOverflow;
-    case platform::Fault::kFloatingPoint: return ErrorNumber::kFloatingPoint;
-    case platform::Fault::kPrivilegedInstruction: return ErrorNumber::kPrivilegedInstruction;
-    case platform::Fault::kSevereException: return ErrorNumber::kControlC;
-    case platform::Fault::kOtherException: return ErrorNumber::kOtherException;
-  }
-  return ErrorNumber::kOtherException;
+  const auto entry = std::ranges::find(kErrorTable, std::optional(fault), &ErrorEntry::fault);
+  return entry != std::end(kErrorTable) ? entry->number : ErrorNumber::kOtherException;
 }
 
 void Raise(std::shared_ptr<const Exception> error, std::size_t skip) {

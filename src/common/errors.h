@@ -61,7 +61,8 @@ class Exception {
 // The error number of a processor fault or an unhandled system exception.
 ErrorNumber ErrorFromFault(platform::Fault fault);
 
-// Class name and message of an error number, without allocating: the fault handler uses it.
+// Class name and message of an error number, without allocating: the fault handler uses it. The
+// field holds every message whole, as the error table is checked to fit it when it is compiled.
 struct ErrorDescription {
   std::string_view className;
   std::array<char, 40> message;

@@ -25,7 +25,6 @@ class ShortText {
 
   // Nothing is lost this way round, so it may happen unasked.
   operator std::string_view() const { return bytes_; }  // NOLINT: reads like a text
-  friend bool operator==(const ShortText&, const ShortText&) = default;
 
  private:
   explicit ShortText(std::string_view text) : bytes_(text.substr(0, kCapacity)) {}

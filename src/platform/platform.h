@@ -71,7 +71,8 @@ void SetTopLevelRoutines(std::initializer_list<const void*> routines);
 std::size_t CaptureCallers(std::size_t skip, CodeAddress* out, std::size_t capacity);
 
 // Keeps a routine a frame of its own, so that the fatal report lists it as a caller however the
-// compiler optimises.
+// compiler optimises. A tail call out of it cannot drop its frame either: the tool is compiled
+// without them (CMakeLists.txt).
 #if defined(_MSC_VER)
 #define HLPMAP_ROUTINE __declspec(noinline)
 #else

@@ -15,6 +15,9 @@ namespace {
 
 constexpr const char* kKeyName = "Software\\7-Zip";
 constexpr const char* kValueName = "Path";
+// The messages of the registry errors (ERegistryException), each naming the value, kValueName.
+constexpr std::string_view kInvalidTypeMessage = "Invalid registry data type: \"Path\"";
+constexpr std::string_view kNoDataMessage = "Failed to get data for value \"Path\"";
 
 struct Root {
   platform::RegistryRoot root;
@@ -27,11 +30,8 @@ constexpr Root kRoots[] = {
     {platform::RegistryRoot::kCurrentUser, kFindInCurrentUserLine, kFoundInCurrentUserLine},
 };
 
-// An error of the class ERegistryException whose message names the value in place of "%s".
-std::shared_ptr<const Exception> RegistryError(std::string_view format) {
-  std::string message(format);
-  message.replace(message.find("%s"), 2, kValueName);
-  return std::make_shared<const Exception>("ERegistryException", std::move(message));
+std::shared_ptr<const Exception> RegistryError(std::string_view message) {
+  return std::make_shared<const Exception>("ERegistryException", std::string(message));
 }
 
 // The text of "Path" under the root's key, nothing when the key is not there. The text is the
@@ -45,10 +45,10 @@ HLPMAP_ROUTINE std::optional<std::string> ReadPath(platform::Registry& registry,
   const platform::RegistryValue& value = found.value;
   if (value.data.empty() && found.error == platform::kSuccess) return std::string();
   if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) {
-    Raise(RegistryError("Invalid registry data type: \"%s\""));
+    Raise(RegistryError(kInvalidTypeMessage));
   }
   if (found.error != platform::kSuccess) {
-    Raise(RegistryError("Failed to get data for value \"%s\""));
+    Raise(RegistryError(kNoDataMessage));
   }
   return value.data.substr(0, value.data.size() - 1);
 }

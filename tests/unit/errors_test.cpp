@@ -11,15 +11,18 @@ namespace {
 // The error tables below are written as plain numbers, as the reports show them.
 std::uint16_t Value(ErrorNumber number) { return static_cast<std::uint16_t>(number); }
 
-enum class Check { kRaise, kPending, kSystemCode };
+// Where the routine that a test calls returns to, as that routine learns it itself: the caller
+// line that an error raised through it must have, however the compiler placed the test's calls.
+platform::CodeAddress calledFrom = 0;
+
+enum class Check { kPending, kSystemCode };
 
 int checksReturned = 0;
 
-// Raises an error, or checks, in a routine of its own, which goes on after the check: the check
-// is no tail call, and the routine keeps its frame.
+// Checks in a routine of its own, and counts the checks that return.
 HLPMAP_ROUTINE void CheckHere(Check check, platform::SystemError code) {
+  platform::CaptureCallers(0, &calledFrom, 1);
   switch (check) {
-    case Check::kRaise: Raise(ErrorFromNumber(ErrorNumber::kAccessDenied));
     case Check::kPending: CheckIo(); break;
     case Check::kSystemCode: CheckIo(code); break;
   }
@@ -27,9 +30,34 @@ HLPMAP_ROUTINE void CheckHere(Check check, platform::SystemError code) {
 }
 
 // The error that CheckHere raises, if any.
-std::optional<RaisedError> RaisedBy(Check check, platform::SystemError code = platform::kSuccess) {
+std::optional<RaisedError> RaisedBy(Check check, platform::SystemError code) {
   try {
     CheckHere(check, code);
+  } catch (const RaisedError& raised) {
+    return raised;
+  }
+  return std::nullopt;
+}
+
+// Routines whose last call checks, directly or through another such routine: no tail call may take
+// them out of the caller lines.
+HLPMAP_ROUTINE void CheckPendingLast() {
+  SetIoError(ErrorNumber::kReadPastEnd);
+  CheckIo();
+}
+HLPMAP_ROUTINE void CheckCodeLast() { CheckIo(platform::kErrorAccessDenied); }
+HLPMAP_ROUTINE void CallCheckingLast() { CheckPendingLast(); }
+
+// Calls the routine as its last call, once it has learnt where it returns to.
+HLPMAP_ROUTINE void CallLast(void (*routine)()) {
+  platform::CaptureCallers(0, &calledFrom, 1);
+  routine();
+}
+
+// The error that the routine raises, called through CallLast.
+std::optional<RaisedError> RaisedThroughCallLast(void (*routine)()) {
+  try {
+    CallLast(routine);
   } catch (const RaisedError& raised) {
     return raised;
   }
@@ -127,7 +155,6 @@ TEST(ErrorFromNumber, ReusesTheMemoryErrorsMadeAtStartUp) {
 
 TEST(CheckIo, RaisesThePendingErrorOnceWhereTheCheckIsMade) {
   PrepareErrors();
-  const platform::CodeAddress checkCaller = RaisedBy(Check::kRaise)->callers[0];
   const ErrorNumber kNone{0};
   const struct {
     ErrorNumber pending;
@@ -156,8 +183,30 @@ TEST(CheckIo, RaisesThePendingErrorOnceWhereTheCheckIsMade) {
     ASSERT_TRUE(raised.has_value());
     EXPECT_EQ(raised->error->ClassName(), "EInOutError");
     EXPECT_EQ(raised->error->Message(), test.message);
-    // Raised in the routine that made the check, as Raise there would be: its caller comes first.
+    // Raised in the routine that made the check: the first caller line is where it returns to.
     ASSERT_GT(raised->callerCount, 0u);
-    EXPECT_EQ(raised->callers[0], checkCaller);
+    EXPECT_EQ(raised->callers[0], calledFrom);
+  }
+}
+
+TEST(CheckIo, KeepsTheCallerLineOfEveryRoutineWhoseLastCallChecks) {
+  PrepareErrors();
+  const struct {
+    void (*routine)();
+    const char* name;
+    // The caller lines before the one into RaisedThroughCallLast: CallLast's, and one for each
+    // routine between CallLast and the routine that checks.
+    std::size_t linesBefore;
+  } cases[] = {
+      {CheckPendingLast, "CheckPendingLast", 1},
+      {CheckCodeLast, "CheckCodeLast", 1},
+      {CallCheckingLast, "CallCheckingLast", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RaisedError> raised = RaisedThroughCallLast(c.routine);
+    ASSERT_TRUE(raised.has_value());
+    ASSERT_GT(raised->callerCount, c.linesBefore);
+    EXPECT_EQ(raised->callers[c.linesBefore], calledFrom);
   }
 }

@@ -29,27 +29,42 @@ std::size_t allocatedBytes = 0;
 // A binary value of 100 KB over 4,000 lines, as the registry editor writes it. Reading it may ask
 // for memory in proportion to the text, not to the square of its lines: a reader that copies the
 // joined line once for each line that continues it asks for some thousand times the text's size.
+// Reading another value of the file, or the same value of another key, asks for none: the reader
+// keeps the value asked for alone.
 TEST(RegistryFile, ReadsAValueContinuedOverManyLinesWithMemoryInProportionToIt) {
   constexpr std::size_t kLines = 4000;
   constexpr std::size_t kBytesPerLine = 25;
-  std::string text = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\7-Zip]\r\n\"Blob\"=hex:";
+  std::string blob = "\"Blob\"=hex:";
   std::string expected;
   for (std::size_t line = 0; line < kLines; ++line) {
-    text += line == 0 ? "" : ",\\\r\n  ";
+    blob += line == 0 ? "" : ",\\\r\n  ";
     for (std::size_t item = 0; item < kBytesPerLine; ++item) {
       const char digits[] = {"0123456789abcdef"[line % 16], "0123456789abcdef"[item % 16]};
-      text += item == 0 ? "" : ",";
-      text.append(digits, 2);
+      blob += item == 0 ? "" : ",";
+      blob.append(digits, 2);
       expected += static_cast<char>((line % 16) << 4 | (item % 16));
     }
   }
-  text += "\r\n";
+  const std::string text = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\7-Zip]\r\n" + blob + "\r\n" +
+                           "[HKEY_CURRENT_USER\\Software\\Other]\r\n" + blob + "\r\n";
 
-  platform::RegistryKeys keys;
-  allocatedBytes = 0;
-  countingAllocations = true;
-  platform::ApplyRegistryFile(text, keys);
-  countingAllocations = false;
-  EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip").at("blob").data, expected);
-  EXPECT_LE(allocatedBytes, 16 * text.size());
+  const struct {
+    std::string_view key;
+    std::string_view name;
+    std::string expected;
+    std::size_t maxBytes;
+  } cases[] = {
+      {"HKEY_CURRENT_USER\\Software\\7-Zip", "Blob", expected, 16 * blob.size()},
+      {"HKEY_CURRENT_USER\\Software\\7-Zip", "Path", "", 0},
+      {"HKEY_CURRENT_USER\\Software\\Absent", "Blob", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::string(c.name));
+    allocatedBytes = 0;
+    countingAllocations = true;
+    platform::RegistryLookup found = platform::LookUpRegistryFile(text, c.key, c.name);
+    countingAllocations = false;
+    EXPECT_EQ(found.value.data, c.expected);
+    EXPECT_LE(allocatedBytes, c.maxBytes);
+  }
 }

@@ -2,24 +2,38 @@
 
 #include <gtest/gtest.h>
 
-using platform::ApplyRegistryFile;
-using platform::RegistryKeys;
-using platform::RegistryValues;
+using platform::RegistryLookup;
+using platform::RegistryValue;
 
 namespace {
 
-RegistryKeys Parse(std::string_view text) {
-  RegistryKeys keys;
-  ApplyRegistryFile(text, keys);
-  return keys;
+constexpr std::string_view k7Zip = "HKEY_CURRENT_USER\\Software\\7-Zip";
+
+RegistryLookup LookUp(std::string_view text, std::string_view key, std::string_view name) {
+  RegistryLookup found = platform::LookUpRegistryFile(text, key, name);
+  EXPECT_EQ(found.error, platform::kSuccess);
+  return found;
 }
+
+bool KeyFound(std::string_view text, std::string_view key) {
+  return LookUp(text, key, "Path").keyFound;
+}
+
+// The value as the file leaves it; an absent value has no type and no bytes.
+RegistryValue Value(std::string_view text, std::string_view name, std::string_view key = k7Zip) {
+  RegistryLookup found = LookUp(text, key, name);
+  EXPECT_TRUE(found.keyFound) << key;
+  return found.value;
+}
+
+const RegistryValue kAbsent{};
 
 std::string Data(std::string_view text) { return std::string(text); }
 
 }  // namespace
 
 TEST(RegistryFile, ReadsEveryValueForm) {
-  RegistryKeys keys = Parse(
+  const std::string text =
       "REGEDIT4\r\n"
       "\r\n"
       "; a comment\r\n"
@@ -34,24 +48,30 @@ TEST(RegistryFile, ReadsEveryValueForm) {
       "@=\"default\"\r\n"
       "  \"Spaced\" = \"x\"\r\n"
       "\"SpacedBlob\" = hex:01,\\\r\n"
-      "  02\r\n");
-  const RegistryValues expected = {
-      {"path", {1, Data(std::string_view("C:\\Program Files\\7-Zip\\\0", 24))}},
-      {"quoted", {1, Data(std::string_view("say \"hi\"\0", 9))}},
-      {"number", {4, Data(std::string_view("\x0a\0\0\0", 4))}},
-      {"binary", {3, "\x01\xff\x7a"}},
-      {"expand", {2, Data(std::string_view("%A%\0", 4))}},
-      {"empty", {4, ""}},
+      "  02\r\n";
+  const std::pair<std::string_view, RegistryValue> cases[] = {
+      {"Path", {1, Data(std::string_view("C:\\Program Files\\7-Zip\\\0", 24))}},
+      {"PATH", {1, Data(std::string_view("C:\\Program Files\\7-Zip\\\0", 24))}},
+      {"Quoted", {1, Data(std::string_view("say \"hi\"\0", 9))}},
+      {"Number", {4, Data(std::string_view("\x0a\0\0\0", 4))}},
+      {"Binary", {3, "\x01\xff\x7a"}},
+      {"Expand", {2, Data(std::string_view("%A%\0", 4))}},
+      {"Empty", {4, ""}},
       {"", {1, Data(std::string_view("default\0", 8))}},
-      {"spaced", {1, Data(std::string_view("x\0", 2))}},
-      {"spacedblob", {3, "\x01\x02"}},
+      {"Spaced", {1, Data(std::string_view("x\0", 2))}},
+      {"SpacedBlob", {3, "\x01\x02"}},
+      {"Missing", kAbsent},
   };
-  ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip"), expected);
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(Value(text, name), expected) << name;
+  }
+  EXPECT_TRUE(KeyFound(text, "hkey_current_user\\SOFTWARE\\7-zip"));
+  EXPECT_FALSE(KeyFound(text, "HKEY_CURRENT_USER\\Software"));
+  EXPECT_FALSE(KeyFound(text, "HKEY_LOCAL_MACHINE\\Software\\7-Zip"));
 }
 
 TEST(RegistryFile, SkipsWhatItCannotParse) {
-  RegistryKeys keys = Parse(
+  const std::string text =
       "Windows Registry Editor Version 5.00\n"
       "\"Orphan\"=\"before any key\"\n"
       "[HKEY_LOCAL_MACHINE\\Software\\7-Zip]\n"
@@ -62,50 +82,100 @@ TEST(RegistryFile, SkipsWhatItCannotParse) {
       "\"Trailing\"=\"x\" y\n"
       "\"Good\"=\"yes\"\n"
       "[unclosed section\n"
-      "\"AfterBadSection\"=\"lost\"\n");
-  ASSERT_EQ(keys.size(), 1u);
-  const auto& values = keys.at("hkey_local_machine\\software\\7-zip");
-  ASSERT_EQ(values.size(), 1u);
-  EXPECT_EQ(values.at("good").data, Data(std::string_view("yes\0", 4)));
+      "\"AfterBadSection\"=\"lost\"\n";
+  const std::string_view key = "HKEY_LOCAL_MACHINE\\Software\\7-Zip";
+  for (std::string_view name :
+       {"Orphan", "Unclosed", "Unclosed=", "Bad", "BadHex", "Trailing", "AfterBadSection"}) {
+    EXPECT_EQ(Value(text, name, key), kAbsent) << name;
+  }
+  EXPECT_EQ(Value(text, "Good", key).data, Data(std::string_view("yes\0", 4)));
+  EXPECT_FALSE(KeyFound(text, "unclosed section"));
+  EXPECT_FALSE(KeyFound(text, "unclosed section\n\"AfterBadSection\"=\"lost\""));
 }
 
 TEST(RegistryFile, NeedsAKnownFirstLine) {
-  EXPECT_TRUE(Parse("").empty());
-  EXPECT_TRUE(Parse("[HKEY_CURRENT_USER\\Software\\7-Zip]\n\"Path\"=\"x\"\n").empty());
-  EXPECT_TRUE(Parse("REGEDIT5\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n").empty());
-  EXPECT_EQ(Parse("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n").size(), 1u);
-  EXPECT_EQ(Parse("\xEF\xBB\xBFREGEDIT4\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n").size(), 1u);
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", false},
+      {"[HKEY_CURRENT_USER\\Software\\7-Zip]\n\"Path\"=\"x\"\n", false},
+      {"REGEDIT5\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n", false},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n", true},
+      {"\xEF\xBB\xBFREGEDIT4\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n", true},
+  };
+  for (const auto& [text, found] : cases) EXPECT_EQ(KeyFound(text, k7Zip), found) << text;
 }
 
+// "[-KEY]" deletes the key and every key below it, with their values; a key whose name only
+// begins with the same text stays.
 TEST(RegistryFile, DeletesKeysAndValues) {
-  RegistryKeys keys = Parse(
+  const std::string text =
       "REGEDIT4\n"
       "[HKEY_CURRENT_USER\\Software\\7-Zip]\n\"Path\"=\"a\"\n\"Keep\"=\"b\"\n"
       "[HKEY_CURRENT_USER\\Software\\7-Zip\\Sub]\n"
       "[HKEY_CURRENT_USER\\Software\\7-ZipOther]\n"
-      "[HKEY_CURRENT_USER\\Software\\7-Zip]\n\"PATH\"=-\n");
-  EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip").size(), 1u);
-  ApplyRegistryFile("REGEDIT4\n[-HKEY_CURRENT_USER\\SOFTWARE\\7-Zip]\n", keys);
-  EXPECT_EQ(keys.size(), 1u);
-  EXPECT_TRUE(keys.contains("hkey_current_user\\software\\7-zipother"));
+      "[HKEY_CURRENT_USER\\Software\\7-Zip]\n\"PATH\"=-\n";
+  EXPECT_EQ(Value(text, "Path"), kAbsent);
+  EXPECT_EQ(Value(text, "Keep").data, Data(std::string_view("b\0", 2)));
+  const std::string deleted = text + "[-HKEY_CURRENT_USER\\SOFTWARE\\7-Zip]\n";
+  EXPECT_FALSE(KeyFound(deleted, k7Zip));
+  EXPECT_EQ(LookUp(deleted, k7Zip, "Keep").value, kAbsent);
+  EXPECT_FALSE(KeyFound(deleted, "HKEY_CURRENT_USER\\Software\\7-Zip\\Sub"));
+  EXPECT_TRUE(KeyFound(deleted, "HKEY_CURRENT_USER\\Software\\7-ZipOther"));
+  // A section after the deletion makes the key anew, without the values it had.
+  const std::string again = deleted + "[HKEY_CURRENT_USER\\Software\\7-Zip]\n\"New\"=\"c\"\n";
+  EXPECT_EQ(Value(again, "Keep"), kAbsent);
+  EXPECT_EQ(Value(again, "New").data, Data(std::string_view("c\0", 2)));
 }
 
 // A sibling whose name goes on with a byte that sorts before the backslash ("Software (old)", or
-// a control byte) lies between a key and its subkeys: the deletion must go past it.
+// a control byte) stays when a key is deleted, and the deletion reaches past it.
 TEST(RegistryFile, DeletesEverySubkeyWhateverItsSiblingsAreCalled) {
-  RegistryKeys keys = Parse(
+  const std::string text =
       "REGEDIT4\n"
       "[HKEY_CURRENT_USER\\Software\\7-Zip]\n\"Path\"=\"/opt/7-Zip\"\n"
       "[HKEY_CURRENT_USER\\Software (old)]\n"
-      "[-HKEY_CURRENT_USER\\Software]\n");
-  EXPECT_EQ(keys.size(), 1u);
-  EXPECT_TRUE(keys.contains("hkey_current_user\\software (old)"));
+      "[-HKEY_CURRENT_USER\\Software]\n";
+  EXPECT_FALSE(KeyFound(text, k7Zip));
+  EXPECT_FALSE(KeyFound(text, "HKEY_CURRENT_USER\\Software"));
+  EXPECT_TRUE(KeyFound(text, "HKEY_CURRENT_USER\\Software (old)"));
 
+  // Read once, and once more with its lines again after it, as a fuzz run found it.
   const std::string found =
       "REGEDIT4\r\n[HKEY_CURRENT_USER\\]\n[-HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\x1F]";
-  RegistryKeys twice = Parse(found);
-  ApplyRegistryFile(found, twice);
-  EXPECT_EQ(twice, Parse(found));
+  const std::string twice = found + "\n" + found.substr(found.find('\n') + 1);
+  for (const std::string& file : {found, twice}) {
+    EXPECT_FALSE(KeyFound(file, "HKEY_CURRENT_USER\\"));
+    EXPECT_FALSE(KeyFound(file, "HKEY_CURRENT_USER"));
+    EXPECT_TRUE(KeyFound(file, "HKEY_CURRENT_USER\x1F"));
+  }
+}
+
+// Continued lines belong to their value, whether it is the value asked for, another, or one of
+// another key: a line that looks like a value or a section of its own is data when the line
+// before it goes on. Only the backslash that ends a line goes, so one before it may go on over an
+// empty line.
+TEST(RegistryFile, PassesTheLinesThatContinueAnyValue) {
+  const RegistryValue kKept{1, Data(std::string_view("kept\0", 5))};
+  const RegistryValue kBytes{3, "\x01\x02"};
+  const struct {
+    std::string_view lines;  // in the section of the key
+    RegistryValue other;
+    RegistryValue path;
+  } cases[] = {
+      {"\"Other\"=hex:01,\\\n  02\n\"Path\"=\"kept\"\n", kBytes, kKept},
+      {"\"Other\"=hex:01,\\\n\"Path\"=\"swallowed\"\n", kAbsent, kAbsent},
+      {"\"Other\"=hex:01,\\\\\n\n02\n\"Path\"=\"kept\"\n", kBytes, kKept},
+      {"\"Other\"=hex:01,\\\\\n\n\"Path\"=\"swallowed\"\n", kAbsent, kAbsent},
+      {"\"Other\"=hex:01,\\\n\\\\\n\n\"Path\"=\"swallowed\"\n", kAbsent, kAbsent},
+      {"\"Other\"=\"01,\\\n\"Path\"=\"kept\"\n", kAbsent, kKept},
+      {"\"Path\"=\"kept\"\n[HKEY_CURRENT_USER\\Software\\Other]\n\"Other\"=hex:01,\\\n"
+       "[-HKEY_CURRENT_USER\\Software\\7-Zip]\n",
+       kAbsent, kKept},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\7-Zip]\n" + Data(c.lines);
+    EXPECT_EQ(Value(text, "Other"), c.other) << c.lines;
+    EXPECT_EQ(Value(text, "Path"), c.path) << c.lines;
+  }
 }
 
 TEST(RegistryFile, ReadsUtf16WithAByteOrderMark) {
@@ -128,8 +198,7 @@ TEST(RegistryFile, ReadsUtf16WithAByteOrderMark) {
     utf16 += static_cast<char>(code & 0xFF);
     utf16 += static_cast<char>(code >> 8);
   }
-  RegistryKeys keys = Parse(utf16);
-  EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip").at("path").data,
+  EXPECT_EQ(Value(utf16, "Path").data,
             Data(std::string_view("/opt/7-Zip \xC3\xA9\xF0\x9F\x98\x80\0", 18)));
 }
 
@@ -151,9 +220,8 @@ TEST(RegistryFile, TextInHexIsUtf16InVersion5FilesAndBytesInRegedit4Files) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.header) + " " + std::string(c.type));
-    RegistryKeys keys =
-        Parse(std::string(c.header) + "\n" + key + "\"Path\"=" + std::string(c.type) +
-              data.substr(data.find(':')) + "\n");
-    EXPECT_EQ(keys.at("hkey_current_user\\software\\7-zip").at("path").data, c.expected);
+    const std::string text = std::string(c.header) + "\n" + key +
+                             "\"Path\"=" + std::string(c.type) + data.substr(data.find(':')) + "\n";
+    EXPECT_EQ(Value(text, "Path").data, c.expected);
   }
 }

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
 
 #include "platform/platform.h"
 #include "platform/posix/registry_file.h"
@@ -60,15 +59,8 @@ class RegistryFiles : public Registry {
  public:
   // Reads the root's file for each lookup: the tool looks up one value under each root.
   RegistryLookup Lookup(RegistryRoot root, const char* key, const char* valueName) override {
-    RegistryKeys keys;
-    ApplyRegistryFile(ReadRegularFile(RegistryFilePath(root)), keys);
-    RegistryLookup found;
-    auto values = keys.find(LowerCase(std::string(RootName(root)) + "\\" + key));
-    if (values == keys.end()) return found;
-    found.keyFound = true;
-    auto value = values->second.find(LowerCase(valueName));
-    if (value != values->second.end()) found.value = std::move(value->second);
-    return found;
+    return LookUpRegistryFile(ReadRegularFile(RegistryFilePath(root)),
+                              std::string(RootName(root)) + "\\" + key, valueName);
   }
 };
 

@@ -1,8 +1,9 @@
 #include "platform/posix/registry_file.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -42,16 +43,28 @@ std::string Utf8FromUtf16(std::string_view bytes) {
   return text;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
+// Takes the next line of `text` into `line`, without its line end (LF or CR LF); false at the end.
+bool NextLine(std::string_view& text, std::string_view& line) {
+  if (text.empty()) return false;
+  const std::size_t end = text.find('\n');
+  line = text.substr(0, end);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return true;
+}
+
+// Key paths, value names and the words that give a type ("dword:") compare without regard to
+// case, which only ASCII letters have.
+char FoldCase(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+bool EqualIgnoringCase(std::string_view text, std::string_view other) {
+  return std::ranges::equal(text, other, {}, FoldCase, FoldCase);
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view TrimLeft(std::string_view text) {
@@ -115,8 +128,7 @@ std::optional<RegistryValue> ParseData(std::string_view data, FileVersion versio
     if (!text || !TrimLeft(data).empty()) return std::nullopt;
     return RegistryValue{kRegSz, *text + '\0'};
   }
-  std::string lower = LowerCase(data);
-  if (lower.starts_with("dword:")) {
+  if (StartsWithIgnoringCase(data, "dword:")) {
     std::optional<std::uint32_t> value = ParseHex(data.substr(6));
     if (!value) return std::nullopt;
     std::string bytes;
@@ -124,14 +136,14 @@ std::optional<RegistryValue> ParseData(std::string_view data, FileVersion versio
     return RegistryValue{kRegDword, bytes};
   }
   std::uint32_t type = kRegBinary;
-  if (lower.starts_with("hex(")) {
+  if (StartsWithIgnoringCase(data, "hex(")) {
     std::size_t close = data.find("):");
     std::optional<std::uint32_t> parsed =
         close == std::string_view::npos ? std::nullopt : ParseHex(data.substr(4, close - 4));
     if (!parsed) return std::nullopt;
     type = *parsed;
     data.remove_prefix(close + 2);
-  } else if (lower.starts_with("hex:")) {
+  } else if (StartsWithIgnoringCase(data, "hex:")) {
     data.remove_prefix(4);
   } else {
     return std::nullopt;
@@ -144,14 +156,11 @@ std::optional<RegistryValue> ParseData(std::string_view data, FileVersion versio
   return RegistryValue{type, *bytes};
 }
 
-// The key and every key below it. Those below sort together, but not next to the key itself: a
-// sibling such as "KEY (old)" comes between them.
-void DeleteKey(RegistryKeys& keys, const std::string& path) {
-  keys.erase(path);
-  const std::string below = path + "\\";
-  for (auto key = keys.lower_bound(below); key != keys.end() && key->first.starts_with(below);) {
-    key = keys.erase(key);
-  }
+// Whether deleting the key at `deleted` deletes the key at `path`: it is that key or one above it.
+// "Software\7-Zip" goes with "Software", not with "Soft" or "Software\7".
+bool DeletedWith(std::string_view path, std::string_view deleted) {
+  return StartsWithIgnoringCase(path, deleted) &&
+         (path.size() == deleted.size() || path[deleted.size()] == '\\');
 }
 
 // The text as UTF-8: UTF-16LE after its byte-order mark is converted into `decoded`, a UTF-8
@@ -194,65 +203,77 @@ std::optional<ValueLine> SplitValueLine(std::string_view line) {
   return split;
 }
 
-// The data with the lines that continue it, and `index` left at the last of them. Only hex data
-// is continued: over each line that ends in a backslash, which goes, the next line joins without
-// its leading blanks. The joined data grows at its end only, so the whole join costs as much as
-// its lines.
-std::string JoinContinuedLines(std::string_view data, const std::vector<std::string_view>& lines,
-                               std::size_t& index) {
-  std::string joined(data);
-  if (LowerCase(data.substr(0, 3)) != "hex") return joined;
-  while (joined.ends_with('\\') && index + 1 < lines.size()) {
-    joined.pop_back();
-    joined += TrimLeft(lines[++index]);
+std::size_t TrailingBackslashes(std::string_view text) {
+  const std::size_t last = text.find_last_not_of('\\');
+  return last == std::string_view::npos ? text.size() : text.size() - last - 1;
+}
+
+// Takes from `rest` the lines that continue a value's data, joined to it in `joined` where that is
+// given. Only hex data is continued: over each line that ends in a backslash, which goes, the next
+// line joins without its leading blanks. Whether it goes on is told by the backslashes that end the
+// data joined so far, so a value that is not kept is passed without holding its data. The joined
+// data grows at its end only, so the whole join costs as much as its lines.
+void PassContinuedLines(std::string_view data, std::string_view& rest, std::string* joined) {
+  if (joined != nullptr) joined->assign(data);
+  if (!StartsWithIgnoringCase(data, "hex")) return;
+  std::size_t backslashes = TrailingBackslashes(data);
+  std::string_view next;
+  while (backslashes > 0 && NextLine(rest, next)) {
+    next = TrimLeft(next);
+    if (joined != nullptr) {
+      joined->pop_back();
+      joined->append(next);
+    }
+    // A line of backslashes alone, or of nothing, adds to those left before it.
+    const std::size_t ending = TrailingBackslashes(next);
+    backslashes = ending == next.size() ? backslashes - 1 + ending : ending;
   }
-  return joined;
 }
 
 }  // namespace
 
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& byte : lower) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  }
-  return lower;
-}
-
-void ApplyRegistryFile(std::string_view text, RegistryKeys& keys) {
+RegistryLookup LookUpRegistryFile(std::string_view text, std::string_view keyPath,
+                                  std::string_view valueName) {
+  RegistryLookup found;
   std::string decoded;
-  std::vector<std::string_view> lines = SplitLines(DecodeText(text, decoded));
-  if (lines.empty()) return;
-  std::optional<FileVersion> version = VersionOf(lines[0]);
-  if (!version) return;
+  std::string_view rest = DecodeText(text, decoded);
+  std::string_view line;
+  if (!NextLine(rest, line)) return found;
+  const std::optional<FileVersion> version = VersionOf(line);
+  if (!version) return found;
 
-  RegistryValues* current = nullptr;
-  for (std::size_t index = 1; index < lines.size(); ++index) {
-    std::string_view line = TrimLeft(lines[index]);
+  bool inKey = false;  // in a section of the key asked for
+  while (NextLine(rest, line)) {
+    line = TrimLeft(line);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
-      current = nullptr;
-      std::size_t close = line.rfind(']');
+      inKey = false;
+      const std::size_t close = line.rfind(']');
       if (close == std::string_view::npos) continue;
-      std::string_view path = line.substr(1, close - 1);
+      const std::string_view path = line.substr(1, close - 1);
       if (path.starts_with('-')) {
-        DeleteKey(keys, LowerCase(path.substr(1)));
-      } else if (!path.empty()) {
-        current = &keys[LowerCase(path)];
+        if (DeletedWith(keyPath, path.substr(1))) found = {};
+      } else if (!path.empty() && EqualIgnoringCase(path, keyPath)) {
+        found.keyFound = inKey = true;
       }
       continue;
     }
-    std::optional<ValueLine> split = SplitValueLine(line);
+    const std::optional<ValueLine> split = SplitValueLine(line);
     if (!split) continue;
-    // The continued lines belong to the value even where there is no key to set it in.
-    const std::string data = JoinContinuedLines(split->data, lines, index);
-    if (current == nullptr) continue;
-    if (data == "-") {
-      current->erase(LowerCase(split->name));
-    } else if (std::optional<RegistryValue> value = ParseData(data, *version)) {
-      (*current)[LowerCase(split->name)] = std::move(*value);
+    // The continued lines belong to the value, whether it is the one asked for or not.
+    if (!inKey || !EqualIgnoringCase(split->name, valueName)) {
+      PassContinuedLines(split->data, rest, nullptr);
+    } else if (split->data == "-") {
+      found.value = {};
+    } else {
+      std::string data;
+      PassContinuedLines(split->data, rest, &data);
+      if (std::optional<RegistryValue> value = ParseData(data, *version)) {
+        found.value = std::move(*value);
+      }
     }
   }
+  return found;
 }
 
 }  // namespace platform

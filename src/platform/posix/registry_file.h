@@ -2,23 +2,19 @@
 // in for the Windows registry on POSIX.
 #pragma once
 
-#include <map>
-#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
 namespace platform {
 
-// Values by lower-case name ("" is the default value), keys by lower-case full path.
-using RegistryValues = std::map<std::string, RegistryValue>;
-using RegistryKeys = std::map<std::string, RegistryValues>;
-
-// Applies the file to `keys`: sections create keys, values are set, "[-KEY]" and "NAME=-"
-// delete. A file without a known first line changes nothing; a line that cannot be parsed is
-// skipped. Text may be UTF-8 or UTF-16LE with a byte-order mark; strings arrive as UTF-8.
-void ApplyRegistryFile(std::string_view text, RegistryKeys& keys);
-
-std::string LowerCase(std::string_view text);
+// What the file leaves of one value ("" is the default value) of the key at `keyPath`, its full
+// path ("HKEY_CURRENT_USER\Software\7-Zip"), read in one pass that keeps that value alone: the
+// key is found where a section names it, "[-KEY]" of that key or one above it deletes it with its
+// value, and "NAME=-" deletes the value. Paths and names compare without regard to case. A file
+// without a known first line holds no key; a line that cannot be parsed is skipped. Text may be
+// UTF-8 or UTF-16LE with a byte-order mark; strings arrive as UTF-8.
+RegistryLookup LookUpRegistryFile(std::string_view text, std::string_view keyPath,
+                                  std::string_view valueName);
 
 }  // namespace platform
