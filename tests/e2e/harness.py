@@ -405,6 +405,20 @@ class Folder:
         return run_program(TOOL, arguments, cwd or self.path, stdout=stdout)
 
 
+# On which builds a case of a table exists: (native, Windows).
+BOTH, NATIVE_ONLY, WINDOWS_ONLY = (True, True), (True, False), (False, True)
+
+
+def run_cases(test, cases):
+    """Runs each case of the table, (what, the case, on which builds it exists), that exists on
+    the build under test, as a subtest of its own in a fresh folder (ToolTest.setUp)."""
+    for what, case, (on_native, on_windows) in cases:
+        if on_windows if WINDOWS else on_native:
+            with test.subTest(what):
+                test.setUp()
+                case()
+
+
 class ToolTest(RunsTest):
     """A test of the tool in a folder of its own with a help file, app.chm, and the stand-in
     7z.exe registered under HKEY_LOCAL_MACHINE, delivering nothing until told."""

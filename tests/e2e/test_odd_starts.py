@@ -12,10 +12,10 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM, HEADER,
-                     NOT_FOUND, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE, USAGE_LOG, WINDOWS,
-                     ToolTest, cut, extraction_log, lines, located, native_path, record,
-                     run_program, session, text_value)
+from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
+                     HEADER, NATIVE_ONLY, NOT_FOUND, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE,
+                     USAGE_LOG, WINDOWS, WINDOWS_ONLY, ToolTest, cut, extraction_log, lines,
+                     located, native_path, record, run_cases, run_program, session, text_value)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 MAP = b"#define AB\t7\r\n"
@@ -54,7 +54,7 @@ def contents(folder):
 
 class OddStarts(ToolTest):
     def test_a_run_converts_the_named_help_file_or_nothing(self):
-        both, native, windows = (True, True), (True, False), (False, True)
+        both, native, windows = BOTH, NATIVE_ONLY, WINDOWS_ONLY
         cases = [
             # what, the case, on which builds it exists: native, Windows
             ("a relative argument in a start folder that was unmounted",
@@ -70,11 +70,7 @@ class OddStarts(ToolTest):
              both),
             ("a ZIP archive named .chm", self.zip_named_chm, both),
         ]
-        for what, case, (on_native, on_windows) in cases:
-            if on_windows if WINDOWS else on_native:
-                with self.subTest(what):
-                    self.setUp()
-                    case()
+        run_cases(self, cases)
 
     def stand_in_ran(self):
         return (self.seven_zip.folder / "record.txt").exists()

@@ -12,10 +12,11 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
-                     HEADER, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE, USAGE_LOG,
-                     WINDOWS, Folder, ToolTest, cut, extraction_log, lines, located, native_path,
-                     record, run_program, start_program, text_value)
+from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
+                     HEADER, NATIVE_ONLY, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE,
+                     USAGE_LOG, WINDOWS, WINDOWS_ONLY, ToolTest, cut, extraction_log,
+                     lines, located, native_path, record, run_cases, run_program, start_program,
+                     text_value)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -63,7 +64,7 @@ def map_of(name):
 
 class WholeExtraction(ToolTest):
     def test_a_run_ends_with_0_only_on_the_named_files_whole_map(self):
-        both, native, windows = (True, True), (True, False), (False, True)
+        both, native, windows = BOTH, NATIVE_ONLY, WINDOWS_ONLY
         cases = [
             # what, the case, on which builds it exists: native, Windows
             ("7-Zip cut short by a full disk", self.full_disk, both),
@@ -82,17 +83,7 @@ class WholeExtraction(ToolTest):
             ("a relative Path and a start folder that is gone", self.start_folder_gone, native),
             ("the tool ended while 7-Zip runs", self.tool_ended_under_7zip, windows),
         ]
-        for what, case, (on_native, on_windows) in cases:
-            if on_windows if WINDOWS else on_native:
-                with self.subTest(what):
-                    self.fresh_folder()
-                    case()
-
-    def fresh_folder(self):
-        self.folder = Folder()
-        self.addCleanup(self.folder.remove)
-        self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
-        self.seven_zip.deliver(None, None)
+        run_cases(self, cases)
 
     def assert_not_converted(self, status, output):
         """The -2 ending, with the pair gone and no MAP.H."""
