@@ -9,35 +9,38 @@
 namespace platform {
 namespace {
 
+// A text that a system call writes into a buffer: `call(buffer, size)` gives the length it wrote,
+// or the size it needs where the buffer is too small, and 0 where it fails. Empty where the call
+// fails, or the text grew between the two calls.
+template <typename Call>
+std::wstring SystemText(Call call) {
+  std::wstring text(MAX_PATH, L'\0');
+  DWORD length = call(text.data(), static_cast<DWORD>(text.size()));
+  if (length >= text.size()) {
+    text.resize(length);
+    length = call(text.data(), static_cast<DWORD>(text.size()));
+  }
+  text.resize(length < text.size() ? length : 0);
+  return text;
+}
+
 // The folder's own path as the system keeps it, whatever link or short name led to it.
 std::wstring FinalPathOfWorkDir() {
   HANDLE folder = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return {};
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()),
-                                           FILE_NAME_NORMALIZED);
-  if (length >= path.size()) {
-    path.resize(length);
-    length = GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()),
-                                       FILE_NAME_NORMALIZED);
-  }
+  std::wstring path = SystemText([folder](wchar_t* buffer, DWORD size) {
+    return GetFinalPathNameByHandleW(folder, buffer, size, FILE_NAME_NORMALIZED);
+  });
   CloseHandle(folder);
-  path.resize(length < path.size() ? length : 0);
   return path;
 }
 
 // The full path of the name, in UTF-16 as the system makes it: empty where it cannot.
 std::wstring FullPathName(const std::wstring& name) {
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length =
-      GetFullPathNameW(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
-  if (length >= path.size()) {
-    path.resize(length);
-    length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
-  }
-  path.resize(length < path.size() ? length : 0);
-  return path;
+  return SystemText([&name](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(name.c_str(), size, buffer, nullptr);
+  });
 }
 
 // 64-bit FNV-1a: a mutex name has room for a hash of the path, not for the path.
@@ -65,16 +68,13 @@ PathStyle NativePathStyle() { return PathStyle::kWindows; }
 
 SystemError WorkDir(std::string& folder) {
   folder.clear();
-  std::wstring buffer(MAX_PATH, L'\0');
-  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-  if (length >= buffer.size()) {
-    buffer.resize(length);
-    length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  const std::wstring directory =
+      SystemText([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
+  if (directory.empty()) {
+    const DWORD error = GetLastError();
+    return error != kSuccess ? error : kErrorInvalidParameter;  // it grew between the calls
   }
-  if (length == 0) return GetLastError();
-  if (length >= buffer.size()) return kErrorInvalidParameter;  // it changed between the calls
-  buffer.resize(length);
-  return AnsiName(buffer, folder);
+  return AnsiName(directory, folder);
 }
 
 // "X:" leads to the drive's own current directory, which the system keeps for the process
