@@ -183,16 +183,16 @@ class OddStarts(ToolTest):
         start.mkdir()
         self.registry.set(hklm=[text_value("Path", "tools")])
         self.addCleanup(self.registry.set, hklm=[text_value("Path", self.seven_zip.path)])
-        before = contents(drive_c / "tools") | {chm: b"ITSF"}
+        in_tools = contents(decoy_7zip)
 
         status, output = self.folder.run("C:app.chm", cwd=start)
 
         self.assertEqual(output, lines(FIND_LM, FOUND_LM, FIND_CU) + extraction_log(
             "C:app.chm", "", "C:\\app.chm", "tools\\") + NOT_FOUND)
         self.assertEqual(status, EXTRACTION_FAILED)
-        self.assertFalse((decoy_7zip / "record.txt").exists())
+        self.assertEqual(contents(decoy_7zip), in_tools)
         self.assertFalse((drive_c / "MAP.H").exists())
-        self.assertEqual(contents(drive_c / "tools") | {chm: chm.read_bytes()}, before)
+        self.assertEqual(chm.read_bytes(), b"ITSF")
 
     def long_7zip_folder(self):
         """A 7-Zip folder whose path, with its separator, has 253 bytes (251 under Wine, within
