@@ -6,7 +6,8 @@
 namespace {
 
 TextChannel& Console() {
-  static TextChannel console(platform::WriteStandardOutput);
+  static TextChannel console(
+      [](std::string_view bytes) { return platform::WriteStandardOutput(bytes) == platform::kSuccess; });
   return console;
 }
 

@@ -131,16 +131,18 @@ std::shared_ptr<const Exception> ErrorFromNumber(ErrorNumber number) {
 // violation, a folder that is not empty and a name that exists already are all "Access denied";
 // a full disk is the I/O error of a failed write. Every other code is its own number, taken to
 // its low 16 bits.
-ErrorNumber IoErrorFromSystemError(platform::SystemError code) {
-  constexpr platform::SystemError kDeviceErrorShift = 131;
-  if (code >= platform::kErrorWriteProtect && code <= platform::kErrorGenFailure) {
+ErrorNumber IoErrorFromSystemError(platform::SystemError error) {
+  constexpr std::uint32_t kDeviceErrorShift = 131;
+  const std::uint32_t code = platform::Code(error);
+  if (code >= platform::Code(platform::kErrorWriteProtect) &&
+      code <= platform::Code(platform::kErrorGenFailure)) {
     return static_cast<ErrorNumber>(code + kDeviceErrorShift);
   }
-  if (code == platform::kErrorSharingViolation || code == platform::kErrorDirNotEmpty ||
-      code == platform::kErrorAlreadyExists) {
+  if (error == platform::kErrorSharingViolation || error == platform::kErrorDirNotEmpty ||
+      error == platform::kErrorAlreadyExists) {
     return ErrorNumber::kAccessDenied;
   }
-  if (code == platform::kErrorDiskFull) return ErrorNumber::kDiskFull;
+  if (error == platform::kErrorDiskFull) return ErrorNumber::kDiskFull;
   return static_cast<ErrorNumber>(code & 0xFFFF);
 }
 

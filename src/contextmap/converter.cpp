@@ -151,8 +151,8 @@ void ConvertContextMap(const ExtractedPair& pair) {
   // An input that another process replaced or wrote while it was read gave a map that is not the
   // help file's; it stays for a look, and the run ends as if it could not have been opened. That
   // is found before the map's last, partial block goes out, so that such a map is whole blocks.
-  CheckIo(ivb.Changed());
-  CheckIo(names.Changed());
+  CheckIo(ivb.Unchanged());
+  CheckIo(names.Unchanged());
   map.Flush();
   CheckIo();
   ivb.Close();
@@ -162,6 +162,8 @@ void ConvertContextMap(const ExtractedPair& pair) {
 
 // A file that cannot be deleted stays, and the run ends normally.
 void RemoveConvertedPair() {
-  platform::RemoveFile(kIvbFileName);
-  platform::RemoveFile(kStringsFileName);
+  for (const char* name : {kIvbFileName, kStringsFileName}) {
+    const platform::SystemError removal = platform::RemoveFile(name);
+    if (removal != platform::kErrorFileNotFound) CheckIo(removal);
+  }
 }

@@ -14,6 +14,10 @@ namespace {
 constexpr std::int32_t kFatalStatus = 217;
 constexpr std::size_t kMaxRuntimeErrorCallers = 9;
 
+bool WriteConsole(std::string_view bytes) {
+  return platform::WriteStandardOutput(bytes) == platform::kSuccess;
+}
+
 void AddressLine(ReportWriter& out, std::uint32_t address) {
   out.Text("  $");
   out.Hex8(address);
@@ -94,7 +98,7 @@ void ReportFatalError(const RaisedError& raised) {
   }
   std::span<const std::uint32_t> callerList(callers.data(), raised.callerCount);
   std::uint32_t raiseAddress = platform::ReportOffset(raised.raiseAddress);
-  ReportWriter out(platform::WriteStandardOutput);
+  ReportWriter out(WriteConsole);
   if (raised.error == nullptr) {
     WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
     ExitRun(static_cast<std::int32_t>(raised.number));
@@ -106,14 +110,14 @@ void ReportFatalError(const RaisedError& raised) {
 
 void ReportForeignError(std::string_view className) {
   FlushConsoleLog();
-  ReportWriter out(platform::WriteStandardOutput);
+  ReportWriter out(WriteConsole);
   WriteForeignErrorReport(out, className, 0, {});
   ExitRun(kFatalStatus);
 }
 
 void ReportFault(platform::Fault fault, platform::CodeAddress address) {
   ErrorDescription description = DescribeError(ErrorFromFault(fault));
-  ReportWriter out(platform::WriteStandardOutput);
+  ReportWriter out(WriteConsole);
   WriteFatalReport(out, description.className, description.Message(),
                    platform::ReportOffset(address), {});
   ExitRun(kFatalStatus);

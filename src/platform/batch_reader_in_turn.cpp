@@ -20,7 +20,7 @@ SystemError BatchReader::OpenExisting(const LeftFile& file) {
   return state_->file.OpenExisting(file);
 }
 
-SystemError BatchReader::Changed() const { return state_->file.Changed(); }
+SystemError BatchReader::Unchanged() const { return state_->file.Unchanged(); }
 
 void BatchReader::Close() { state_->file.Close(); }
 

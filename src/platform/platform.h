@@ -1,6 +1,8 @@
 // Everything hlpmap needs from the operating system. One implementation per system lives in
-// posix/ and win32/; the build compiles one of them. Failures come back as Windows system error
-// codes on every system, so the rest of the tool has a single error path.
+// posix/ and win32/; the build compiles one of them, and each makes every call to the system
+// through its one table of them (system_calls.h). A call that can fail says so in one way: it
+// returns a SystemError, kSuccess or a Windows system error code on every system, so the rest of
+// the tool has a single error path; what it gives back comes through its last parameters.
 #pragma once
 
 #include <cstddef>
@@ -15,29 +17,32 @@
 
 namespace platform {
 
-// A Windows system error code; 0 means success. These are the codes the POSIX side produces
-// and the ones the error mapping treats apart; Windows may return any other.
-using SystemError = std::uint32_t;
-constexpr SystemError kSuccess = 0;
-constexpr SystemError kErrorFileNotFound = 2;
-constexpr SystemError kErrorPathNotFound = 3;
-constexpr SystemError kErrorTooManyOpenFiles = 4;
-constexpr SystemError kErrorAccessDenied = 5;
-constexpr SystemError kErrorInvalidHandle = 6;
-constexpr SystemError kErrorWriteProtect = 19;  // the first of the device errors, 19 to 31
-constexpr SystemError kErrorGenFailure = 31;    // the last of them
-constexpr SystemError kErrorSharingViolation = 32;
-constexpr SystemError kErrorInvalidParameter = 87;
-constexpr SystemError kErrorDiskFull = 112;
-constexpr SystemError kErrorNegativeSeek = 131;
-constexpr SystemError kErrorDirNotEmpty = 145;
-constexpr SystemError kErrorAlreadyExists = 183;
+// A Windows system error code; kSuccess means success. These are the codes the POSIX side
+// produces and the ones the error mapping treats apart; Windows may return any other.
+enum class SystemError : std::uint32_t {};
+constexpr std::uint32_t Code(SystemError error) { return static_cast<std::uint32_t>(error); }
+constexpr SystemError kSuccess{0};
+constexpr SystemError kErrorFileNotFound{2};
+constexpr SystemError kErrorPathNotFound{3};
+constexpr SystemError kErrorTooManyOpenFiles{4};
+constexpr SystemError kErrorAccessDenied{5};
+constexpr SystemError kErrorInvalidHandle{6};
+constexpr SystemError kErrorWriteProtect{19};  // the first of the device errors, 19 to 31
+constexpr SystemError kErrorGenFailure{31};    // the last of them
+constexpr SystemError kErrorSharingViolation{32};
+constexpr SystemError kErrorInvalidParameter{87};
+constexpr SystemError kErrorDiskFull{112};
+constexpr SystemError kErrorNegativeSeek{131};
+constexpr SystemError kErrorDirNotEmpty{145};
+constexpr SystemError kErrorAlreadyExists{183};
+// A program that ran but did not end by itself with exit code 0.
+constexpr SystemError kErrorProcessAborted{1067};
 // A name that the ANSI code page cannot spell, where the system would put a look-alike in its
 // place (a Greek capital omega would become "O").
-constexpr SystemError kErrorNoUnicodeTranslation = 1113;
+constexpr SystemError kErrorNoUnicodeTranslation{1113};
 // POSIX errors without a Windows counterpart come back as this plus errno, clear of every
 // number the error table names.
-constexpr SystemError kErrorFromErrno = 10000;
+constexpr std::uint32_t kErrorFromErrno = 10000;
 
 using CodeAddress = std::uintptr_t;
 
@@ -55,8 +60,8 @@ std::optional<std::string> RawCommandLine();
 // Binds the console to standard output; called once at start-up, before any write.
 void BindConsole();
 
-// Writes the bytes to standard output; true only when every byte was written.
-bool WriteStandardOutput(std::string_view bytes);
+// Writes all the bytes to standard output.
+SystemError WriteStandardOutput(std::string_view bytes);
 
 // ---- Code addresses for the fatal report ----
 
@@ -131,7 +136,7 @@ class File {
   // Opens the file for reading and writing, letting others only read it. Where the system has no
   // share modes (POSIX), only a regular file opens (else kErrorAccessDenied); it must be the file
   // that was found, unchanged (else kErrorSharingViolation); and what it is and holds is kept for
-  // Changed.
+  // Unchanged.
   SystemError OpenExisting(const LeftFile& file);
   // Creates the file, or truncates it when it exists, for writing, letting others only read it.
   // Only a regular file is written (else kErrorAccessDenied): a FIFO of that name cannot block.
@@ -139,9 +144,9 @@ class File {
   // After OpenExisting: kErrorSharingViolation once another process has replaced or written the
   // file, which the share mode rules out on Windows; kSuccess while the name still leads to the
   // same file, with the same size and times as when it was found or opened.
-  SystemError Changed() const;
-  // Reads the next `wanted` bytes with one system call; `got` is smaller only at the end of the
-  // file, 0 beyond it.
+  SystemError Unchanged() const;
+  // Reads the next `wanted` bytes, with one system call unless the system gives fewer; `got` is
+  // smaller only at the end of the file, 0 beyond it.
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
   // Writes the bytes at the current position; `written` tells how many went out, all of them
   // on success.
@@ -165,17 +170,17 @@ class File {
   std::unique_ptr<OpenedAs> openedAs_;
 };
 
-// True when the name exists and is not a folder; a failing query counts as absent.
-bool FilePresent(const char* name);
+// What a name leads to, links followed. Only a regular file is for a program to read to its end:
+// a FIFO, a device or a socket (POSIX) could keep its reader waiting, or reading, for ever.
+enum class FileKind { kNone, kRegular, kFolder, kOther };
+// Sets `kind` to what the name leads to; fails (kErrorFileNotFound where nothing is there) with
+// kNone.
+SystemError FindFile(const char* name, FileKind& kind);
 
-// FilePresent for a file that a program is to read to its end. On POSIX only a regular file, or
-// a link to one, counts: a FIFO, a device or a socket could keep its reader waiting, or reading,
-// for ever. On Windows, FilePresent.
-bool RegularFilePresent(const char* name);
-
-// FilePresent for a file that another program has just left for this run to open, and what it is
-// and holds now, where the system has no share modes (POSIX); nothing where it is absent.
-std::optional<LeftFile> FindLeftFile(const char* name);
+// Sets `file` to a file, not a folder, that another program has just left for this run to open,
+// and, where the system has no share modes (POSIX), to what it is and holds now. Fails where it
+// is absent (kErrorFileNotFound) or a folder (kErrorAccessDenied).
+SystemError FindLeftFile(const char* name, LeftFile& file);
 
 // Deletes the file: kSuccess, or why not (kErrorFileNotFound when it was not there).
 SystemError RemoveFile(const char* name);
@@ -206,7 +211,7 @@ class BatchReader {
 
   // The file, as File opens, checks and closes it.
   SystemError OpenExisting(const LeftFile& file);
-  SystemError Changed() const;
+  SystemError Unchanged() const;
   void Close();
 
   // Makes the reads, at most kBatchSize of them. A negative position is never handed to the
@@ -242,17 +247,18 @@ SystemError EnterWorkDir(const char* folder);
 //   nothing is held and the run goes on.
 // - Windows: a named mutex of the folder's final path, which this process alone holds; 7-Zip
 //   ends with the run (RunAndWait). Where the path cannot be had, nothing is held.
-void LockWorkDir();
+// Fails, holding nothing, where the hold cannot be had for another reason.
+SystemError LockWorkDir();
 
-// The name as the system resolves it from the working directory now, so that it still names the
-// same file after the working directory changes; nothing when a relative name cannot be anchored
-// (the working directory cannot be named, or spelled: WorkDir).
-std::optional<std::string> AbsoluteName(const std::string& name);
+// Sets `absolute` to the name as the system resolves it from the working directory now, so that
+// it still names the same file after the working directory changes. Fails when a relative name
+// cannot be anchored (the working directory cannot be named, or spelled: WorkDir).
+SystemError AbsoluteName(const std::string& name, std::string& absolute);
 
-// Whether the two names lead to one file, whatever the spelling, the case, or the links on the
-// way: on POSIX the same device and inode, on Windows the same volume and file index. False
-// where either cannot be looked at (a name that is not there).
-bool SameFile(const char* name, const char* otherName);
+// Sets `same` to whether the two names lead to one file, whatever the spelling, the case, or the
+// links on the way: on POSIX the same device and inode, on Windows the same volume and file
+// index. Fails where either cannot be looked at (kErrorFileNotFound: a name that is not there).
+SystemError SameFile(const char* name, const char* otherName, bool& same);
 
 // Sets `path` to the path by which the system reaches the file `name`: `fullPath`, the name's
 // full path by the text rules, unless that is another file (on POSIX, a folder link followed by
@@ -273,7 +279,7 @@ constexpr std::uint32_t kRegDword = 4;
 
 // A value as the registry stores it: its type and exactly its bytes.
 struct RegistryValue {
-  std::uint32_t type = kRegNone;
+  std::uint32_t type = kRegNone;  // a registry value type, not a SystemError
   std::string data;
 
   friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
@@ -284,17 +290,17 @@ struct RegistryLookup {
   bool keyFound = false;  // false when the key is absent or cannot be opened for reading
   // kRegNone and no bytes when the value is absent or its type and size cannot be queried.
   RegistryValue value;
-  // kSuccess, or why the bytes of a value with a type and a size above 0 cannot be read; `value`
-  // then has that type and no bytes.
-  SystemError error = kSuccess;
 };
 
 class Registry {
  public:
   virtual ~Registry() = default;
-  // The named value ("" for the default value) of the key, a path below the root
-  // ("Software\7-Zip"), which is opened for reading for this lookup alone.
-  virtual RegistryLookup Lookup(RegistryRoot root, const char* key, const char* valueName) = 0;
+  // Sets `found` to the named value ("" for the default value) of the key, a path below the root
+  // ("Software\7-Zip"), which is opened for reading for this lookup alone. Fails where the bytes
+  // of a value with a type and a size above 0 cannot be read; `found.value` then has that type
+  // and no bytes.
+  virtual SystemError Lookup(RegistryRoot root, const char* key, const char* valueName,
+                             RegistryLookup& found) = 0;
 };
 
 // The system's registry; on POSIX the registry files that stand in for it.
@@ -311,9 +317,10 @@ struct ProcessInvocation {
 
 // Starts the program, sharing the console, the environment and the working directory, and waits
 // for it to end without a time limit. On POSIX it starts with every signal at its default and
-// none blocked, whatever this process has set or inherited. True only when it ended by itself with
-// exit code 0; false when it could not be started, failed, or was ended from outside. On Windows it
-// runs in a job that ends it when this process ends, so that it never outlives the run.
-bool RunAndWait(const ProcessInvocation& invocation);
+// none blocked, whatever this process has set or inherited. kSuccess only when it ended by itself
+// with exit code 0; kErrorProcessAborted when it failed or was ended from outside; the system's
+// error when it could not be started or waited for. On Windows it runs in a job that ends it when
+// this process ends, so that it never outlives the run.
+SystemError RunAndWait(const ProcessInvocation& invocation);
 
 }  // namespace platform

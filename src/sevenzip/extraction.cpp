@@ -71,17 +71,35 @@ HLPMAP_ROUTINE void RefuseHelpFileAsRunFile(const std::string& chmFullPath) {
   const std::string helpFile =
       chmFullPath.substr(chmFullPath.rfind(Separator(platform::NativePathStyle())) + 1);
   for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName}) {
-    if (platform::SameFile(helpFile.c_str(), name)) CheckIo(platform::kErrorAccessDenied);
+    bool same = false;
+    const platform::SystemError looked = platform::SameFile(helpFile.c_str(), name, same);
+    // No file of that name: none to lose. One that cannot be looked at might be the help file.
+    if (looked != platform::kErrorFileNotFound) CheckIo(looked);
+    if (same) CheckIo(platform::kErrorAccessDenied);
   }
 }
 
 // Only this run's extraction is converted: a pair that an earlier run left goes first, and one
 // that cannot go ends the run, every file kept.
-HLPMAP_ROUTINE void ClearEarlierPair() {
+HLPMAP_ROUTINE void RemovePair() {
   for (const char* name : {kIvbFileName, kStringsFileName}) {
     const platform::SystemError removal = platform::RemoveFile(name);
     if (removal != platform::kErrorFileNotFound) CheckIo(removal);
   }
+}
+
+// The pair that 7-Zip left, where it ended by itself with 0: one that failed, or was ended, may
+// have left a pair cut short.
+HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& sevenZipProgram,
+                                                       const std::string& chmFullPath) {
+  ExtractedPair pair;
+  if (platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath)) ==
+          platform::kSuccess &&
+      platform::FindLeftFile(kIvbFileName, pair.ivb) == platform::kSuccess &&
+      platform::FindLeftFile(kStringsFileName, pair.strings) == platform::kSuccess) {
+    return pair;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -100,8 +118,9 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   // The 7-Zip that the locator found, from the folder it looked in: a relative "Path" must not
   // lead to a program of that name in the help file's folder, and runs nothing when that folder
   // cannot be named.
-  const std::optional<std::string> sevenZipProgram =
-      platform::AbsoluteName(sevenZipDir + std::string(kSevenZipProgramName));
+  std::string sevenZipProgram;
+  const platform::SystemError programError =
+      platform::AbsoluteName(sevenZipDir + std::string(kSevenZipProgramName), sevenZipProgram);
 
   const std::string folder = FolderPart(chmFullPath, platform::NativePathStyle());
   const std::string systemFolder = platform::NativePathStyle() == platform::PathStyle::kWindows
@@ -115,7 +134,7 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   }
   // Runs in one folder take turns from here to their end, so that one run's 7-Zip cannot put
   // its pair, or take it away, under another run's feet.
-  platform::LockWorkDir();
+  CheckIo(platform::LockWorkDir());
 
   // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,
   // although the command line itself has two blanks there.
@@ -123,17 +142,16 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   LogLine(ShortText::Cut(ParameterText("", chmFullPath)));
 
   RefuseHelpFileAsRunFile(chmFullPath);
-  ClearEarlierPair();
-  // A 7-Zip that failed, or was ended, may have left a pair cut short: only one that ended by
-  // itself with 0 extracted the whole pair.
-  if (sevenZipProgram && platform::RunAndWait(SevenZipInvocation(*sevenZipProgram, chmFullPath))) {
-    std::optional<platform::LeftFile> ivb = platform::FindLeftFile(kIvbFileName);
-    std::optional<platform::LeftFile> strings;
-    if (ivb) strings = platform::FindLeftFile(kStringsFileName);
-    if (strings) return {std::move(*ivb), std::move(*strings)};
+  // Only this run's extraction is converted: a pair that an earlier run left goes first, and one
+  // that cannot go ends the run, every file kept.
+  RemovePair();
+  if (programError == platform::kSuccess) {
+    if (std::optional<ExtractedPair> pair = ExtractPair(sevenZipProgram, chmFullPath)) {
+      return std::move(*pair);
+    }
   }
+  // Nothing of the run stays: what cannot go ends the run with the fatal report instead.
+  RemovePair();
   LogLine(kNotFoundLine);
-  platform::RemoveFile(kIvbFileName);
-  platform::RemoveFile(kStringsFileName);
   ExitRun(kExtractionFailedStatus);
 }

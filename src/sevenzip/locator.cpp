@@ -40,14 +40,15 @@ std::shared_ptr<const Exception> RegistryError(std::string_view message) {
 // place of the raise in the fatal report.
 HLPMAP_ROUTINE std::optional<std::string> ReadPath(platform::Registry& registry,
                                                    platform::RegistryRoot root) {
-  const platform::RegistryLookup found = registry.Lookup(root, kKeyName, kValueName);
+  platform::RegistryLookup found;
+  const platform::SystemError error = registry.Lookup(root, kKeyName, kValueName, found);
   if (!found.keyFound) return std::nullopt;
   const platform::RegistryValue& value = found.value;
-  if (value.data.empty() && found.error == platform::kSuccess) return std::string();
+  if (value.data.empty() && error == platform::kSuccess) return std::string();
   if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) {
     Raise(RegistryError(kInvalidTypeMessage));
   }
-  if (found.error != platform::kSuccess) {
+  if (error != platform::kSuccess) {
     Raise(RegistryError(kNoDataMessage));
   }
   return value.data.substr(0, value.data.size() - 1);
@@ -70,7 +71,10 @@ std::string LocateSevenZip(platform::Registry& registry) {
 
   // The whole path: one cut short could name another program.
   const std::string program = folder + std::string(kSevenZipProgramName);
-  if (platform::FilePresent(program.c_str())) {
+  // Logged only where it is there and no folder; a name that cannot be looked at counts as absent.
+  platform::FileKind kind = platform::FileKind::kNone;
+  if (platform::FindFile(program.c_str(), kind) == platform::kSuccess &&
+      kind != platform::FileKind::kFolder) {
     LogLine(ShortText::Join({kLocatedLine, program}));
   }
   return folder;

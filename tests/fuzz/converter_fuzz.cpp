@@ -103,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expectation expected = Expect(ivb, strings);
   bool failed = false;
   try {
-    ConvertContextMap({*platform::FindLeftFile("#IVB"), *platform::FindLeftFile("#STRINGS")});
+    ExtractedPair pair;
+    Require(platform::FindLeftFile("#IVB", pair.ivb) == platform::kSuccess &&
+            platform::FindLeftFile("#STRINGS", pair.strings) == platform::kSuccess);
+    ConvertContextMap(pair);
   } catch (const RaisedError& raised) {
     // The error must be the one of the expected number, with its class and message.
     failed = true;

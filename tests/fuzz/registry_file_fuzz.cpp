@@ -25,7 +25,6 @@ void Require(bool holds) {
 
 RegistryLookup LookUp(std::string_view text, std::string_view key, std::string_view name) {
   RegistryLookup found = platform::LookUpRegistryFile(text, key, name);
-  Require(found.error == platform::kSuccess);
   Require(found.keyFound || found.value == RegistryValue{});
   return found;
 }

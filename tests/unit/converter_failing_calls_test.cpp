@@ -1,10 +1,9 @@
-// The converter when a system call of its reads fails. On Linux the unit tests are linked with
-// -Wl,--wrap for read (the forward reads of "#IVB"), pread (a name read on its own), liburing's
-// submission and its wait for completions, and close (counted for "MAP.H" alone), so that the
-// tool's calls of them come to the __wrap_ functions here first, as SQLite's tests reach its
-// system calls through its table of them. Each call is counted and passes through, unless a test
-// has armed the failure of its kind: then that call fails with EIO (a submission, as the kernel
-// fails one, after it has taken part of the reads).
+// The converter when a system call of its reads fails. The tests put functions of their own in
+// the tool's table of system calls for read (the forward reads of "#IVB"), pread (a name read on
+// its own), the ring's hand-over and its wait for completions, and close (counted for "MAP.H"
+// alone). Each call is counted and passes on to the system's, unless a test has armed the
+// failure of its kind: then that call fails with EIO (a hand-over, as the kernel fails one, after
+// it has taken part of the reads).
 // A test may also arm a change to the files, as another process makes one, before a read; and
 // the writes of "MAP.H" fail at a file-size limit, as `ulimit -f` sets one, with no seam at all.
 #include <liburing.h>
@@ -24,6 +23,7 @@
 #include <string_view>
 
 #include "converter_fixture.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
 
@@ -66,6 +66,55 @@ bool Fails(Call call) {
          number < firstFailing[call] + failingInARow[call];
 }
 
+// Whether the descriptor is open on "MAP.H".
+bool OnMap(int descriptor) {
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  std::array<char, 4096> target{};
+  const ssize_t size = readlink(link.c_str(), target.data(), target.size());
+  return size > 0 &&
+         std::string_view(target.data(), static_cast<std::size_t>(size)).ends_with("/MAP.H");
+}
+
+// The system's own calls, which the tests' calls pass on to.
+const platform::SystemCalls system = platform::systemCalls;
+
+int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  if (Fails(kRead)) return EIO;
+  return system.read(descriptor, buffer, size, got);
+}
+
+int Pread(int descriptor, void* buffer, std::size_t size, off_t position, std::size_t& got) {
+  if (Fails(kPread)) return EIO;
+  return system.pread(descriptor, buffer, size, position, got);
+}
+
+int RingWait(io_uring& ring, unsigned count) {
+  if (Fails(kRingWait)) return EIO;
+  return system.ringWait(ring, count);
+}
+
+// A hand-over that fails is one that the kernel stops short, at a read it cannot take: it takes
+// the first half of the reads and reports that many, or fails when that is none. The rest stay
+// for the next hand-over.
+int RingSubmitAndWait(io_uring& ring, unsigned waitCount, unsigned& submitted) {
+  NoteRingMemory(ring);
+  if (!Fails(kRingSubmit)) return system.ringSubmitAndWait(ring, waitCount, submitted);
+  const unsigned given = ring.sq.sqe_tail - *ring.sq.khead;
+  const unsigned taken = given / 2;
+  if (taken == 0) return EIO;
+  ring.sq.sqe_tail -= given - taken;
+  const int error = system.ringSubmitAndWait(ring, 0, submitted);
+  ring.sq.sqe_tail += given - taken;
+  return error;
+}
+
+// A close that fails has closed the descriptor all the same, as the system's does.
+int Close(int descriptor) {
+  const bool fails = OnMap(descriptor) && Fails(kMapClose);
+  const int error = system.close(descriptor);
+  return fails ? EIO : error;
+}
+
 // Counts the calls from 0, and arms what its calls say, while it lives.
 class FailingCalls {
  public:
@@ -73,10 +122,16 @@ class FailingCalls {
     made = {};
     ringMemoryBegin = 0;
     ringMemoryEnd = 0;
+    platform::systemCalls.read = Read;
+    platform::systemCalls.pread = Pread;
+    platform::systemCalls.ringWait = RingWait;
+    platform::systemCalls.ringSubmitAndWait = RingSubmitAndWait;
+    platform::systemCalls.close = Close;
   }
   FailingCalls(const FailingCalls&) = delete;
   FailingCalls& operator=(const FailingCalls&) = delete;
   ~FailingCalls() {
+    platform::systemCalls = system;
     firstFailing = {};
     changeBeforeRead = 0;
     change = nullptr;
@@ -120,14 +175,6 @@ class FileSizeLimit {
   void (*handler_)(int);
 };
 
-// Whether the descriptor is open on "MAP.H".
-bool OnMap(int descriptor) {
-  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-  std::array<char, 4096> target{};
-  const ssize_t size = readlink(link.c_str(), target.data(), target.size());
-  return size > 0 &&
-         std::string_view(target.data(), static_cast<std::size_t>(size)).ends_with("/MAP.H");
-}
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // As an `inARow`: every call from the first that fails.
@@ -174,59 +221,6 @@ bool ReadsThroughARing() {
 }
 
 }  // namespace
-
-extern "C" {
-ssize_t __real_read(int descriptor, void* buffer, size_t size);
-ssize_t __real_pread(int descriptor, void* buffer, size_t size, off_t position);
-int __real___io_uring_get_cqe(io_uring* ring, io_uring_cqe** completion, unsigned submit,
-                              unsigned waitCount, sigset_t* signals);
-int __real_close(int descriptor);
-int __real_io_uring_submit_and_wait(io_uring* ring, unsigned waitCount);
-
-ssize_t __wrap_read(int descriptor, void* buffer, size_t size) {
-  if (!Fails(kRead)) return __real_read(descriptor, buffer, size);
-  errno = EIO;
-  return -1;
-}
-
-ssize_t __wrap_pread(int descriptor, void* buffer, size_t size, off_t position) {
-  if (!Fails(kPread)) return __real_pread(descriptor, buffer, size, position);
-  errno = EIO;
-  return -1;
-}
-
-int __wrap___io_uring_get_cqe(io_uring* ring, io_uring_cqe** completion, unsigned submit,
-                              unsigned waitCount, sigset_t* signals) {
-  if (!Fails(kRingWait)) {
-    return __real___io_uring_get_cqe(ring, completion, submit, waitCount, signals);
-  }
-  return -EIO;
-}
-
-// A submission that fails is one that the kernel stops short, at a read it cannot take: it takes
-// the first half of the reads and reports that many, or fails when that is none. The rest stay
-// for the next submission.
-int __wrap_io_uring_submit_and_wait(io_uring* ring, unsigned waitCount) {
-  NoteRingMemory(*ring);
-  if (!Fails(kRingSubmit)) return __real_io_uring_submit_and_wait(ring, waitCount);
-  const unsigned given = ring->sq.sqe_tail - *ring->sq.khead;
-  const unsigned taken = given / 2;
-  if (taken == 0) return -EIO;
-  ring->sq.sqe_tail -= given - taken;
-  const int submitted = __real_io_uring_submit_and_wait(ring, 0);
-  ring->sq.sqe_tail += given - taken;
-  return submitted;
-}
-
-// A close that fails has closed the descriptor all the same, as the system's does.
-int __wrap_close(int descriptor) {
-  const bool fails = OnMap(descriptor) && Fails(kMapClose);
-  const int result = __real_close(descriptor);
-  if (!fails) return result;
-  errno = EIO;
-  return -1;
-}
-}
 
 // "#IVB" is read in 64 KiB blocks: the first holds the header, records 0 to 8190 and 4 bytes of
 // record 8191. A failed read is raised after the lines of the records before it, and after the

@@ -44,7 +44,9 @@ inline const std::string kHeader = Bytes({0, 0, 0, 0});
 // its name, and the converter fails to open it.
 inline ExtractedPair FoundPair() {
   auto found = [](const char* name) {
-    return platform::FindLeftFile(name).value_or(platform::LeftFile{name, nullptr});
+    platform::LeftFile file{name, nullptr};
+    platform::FindLeftFile(name, file);
+    return file;
   };
   return {found(kIvbFileName), found(kStringsFileName)};
 }

@@ -67,12 +67,12 @@ std::optional<RaisedError> RaisedThroughCallLast(void (*routine)()) {
 }  // namespace
 
 TEST(IoErrorFromSystemError, MapsSystemCodes) {
-  const std::pair<platform::SystemError, std::uint16_t> cases[] = {
+  const std::pair<std::uint32_t, std::uint16_t> cases[] = {
       {2, 2},   {5, 5},   {18, 18},   {19, 150}, {21, 152},  {31, 162},    {32, 5},
       {145, 5}, {183, 5}, {112, 101}, {87, 87},  {131, 131}, {0x10005, 5}, {0x12345678, 0x5678},
   };
   for (const auto& [code, number] : cases) {
-    EXPECT_EQ(Value(IoErrorFromSystemError(code)), number) << code;
+    EXPECT_EQ(Value(IoErrorFromSystemError(platform::SystemError{code})), number) << code;
   }
 }
 

@@ -29,21 +29,20 @@ class FakeRegistry : public platform::Registry {
   platform::SystemError dataError = platform::kSuccess;
   std::vector<Root> lookedUp;
 
-  platform::RegistryLookup Lookup(Root root, const char* key, const char* valueName) override {
+  platform::SystemError Lookup(Root root, const char* key, const char* valueName,
+                               platform::RegistryLookup& found) override {
     EXPECT_STREQ(key, "Software\\7-Zip");
     lookedUp.push_back(root);
-    platform::RegistryLookup found;
-    if (!keys.contains(root)) return found;
+    found = {};
+    if (!keys.contains(root)) return platform::kSuccess;
     found.keyFound = true;
     const auto& values = keys.at(root);
     auto value = values.find(valueName);
-    if (value == values.end()) return found;
+    if (value == values.end()) return platform::kSuccess;
     found.value = value->second;
-    if (!found.value.data.empty() && dataError != platform::kSuccess) {
-      found.value.data.clear();
-      found.error = dataError;
-    }
-    return found;
+    if (found.value.data.empty() || dataError == platform::kSuccess) return platform::kSuccess;
+    found.value.data.clear();
+    return dataError;
   }
 };
 

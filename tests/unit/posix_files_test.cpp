@@ -73,20 +73,19 @@ TEST(PosixFile, AnInputReplacedOrWrittenAfterItWasFoundIsASharingViolation) {
   };
   for (const Case& test : cases) {
     Put(path, "pool of names");
-    std::optional<platform::LeftFile> found = platform::FindLeftFile(path.c_str());
-    ASSERT_TRUE(found) << test.what;
+    platform::LeftFile found;
+    ASSERT_EQ(platform::FindLeftFile(path.c_str(), found), platform::kSuccess) << test.what;
     platform::File file;
-    ASSERT_EQ(file.OpenExisting(*found), platform::kSuccess) << test.what;
-    EXPECT_EQ(file.Changed(), platform::kSuccess) << test.what;
+    ASSERT_EQ(file.OpenExisting(found), platform::kSuccess) << test.what;
+    EXPECT_EQ(file.Unchanged(), platform::kSuccess) << test.what;
     test.change();
-    EXPECT_EQ(file.Changed(), test.whileOpen) << test.what;
+    EXPECT_EQ(file.Unchanged(), test.whileOpen) << test.what;
 
     Put(path, "pool of names");
-    found = platform::FindLeftFile(path.c_str());
-    ASSERT_TRUE(found) << test.what;
+    ASSERT_EQ(platform::FindLeftFile(path.c_str(), found), platform::kSuccess) << test.what;
     test.change();
     platform::File opened;
-    EXPECT_EQ(opened.OpenExisting(*found), test.beforeOpen) << test.what;
+    EXPECT_EQ(opened.OpenExisting(found), test.beforeOpen) << test.what;
   }
 }
 
@@ -96,19 +95,22 @@ TEST(PosixFile, AFileIsHeldToItsOwnFinding) {
   ScratchFolder folder("hlpmap-posix-files-");
   const fs::path path = folder.Path() / "#IVB";
   Put(path, "first");
-  const std::optional<platform::LeftFile> first = platform::FindLeftFile(path.c_str());
+  platform::LeftFile first;
+  ASSERT_EQ(platform::FindLeftFile(path.c_str(), first), platform::kSuccess);
   Put(folder.Path() / "other", "second");
   fs::rename(folder.Path() / "other", path);
-  const std::optional<platform::LeftFile> second = platform::FindLeftFile(path.c_str());
-  ASSERT_TRUE(first && second);
+  platform::LeftFile second;
+  ASSERT_EQ(platform::FindLeftFile(path.c_str(), second), platform::kSuccess);
   platform::File file;
-  EXPECT_EQ(file.OpenExisting(*first), platform::kErrorSharingViolation);
-  EXPECT_EQ(file.OpenExisting(*second), platform::kSuccess);
-  EXPECT_EQ(platform::FindLeftFile(folder.Path().c_str()), std::nullopt);
+  EXPECT_EQ(file.OpenExisting(first), platform::kErrorSharingViolation);
+  EXPECT_EQ(file.OpenExisting(second), platform::kSuccess);
+  platform::LeftFile folderFound;
+  EXPECT_EQ(platform::FindLeftFile(folder.Path().c_str(), folderFound),
+            platform::kErrorAccessDenied);
 }
 
-// Only a regular file, or a link to one, names a help file that 7-Zip can read to its end.
-TEST(PosixFile, OnlyARegularFileIsPresentAsOneToReadWhole) {
+// Only a regular file, or a link to one, is a file that 7-Zip can read to its end.
+TEST(PosixFile, OnlyARegularFileIsFoundAsOneToReadWhole) {
   ScratchFolder folder("hlpmap-posix-files-");
   const fs::path regular = folder.Path() / "regular";
   Put(regular, "ITSF");
@@ -118,10 +120,18 @@ TEST(PosixFile, OnlyARegularFileIsPresentAsOneToReadWhole) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   const fs::path linkToDevice = folder.Path() / "device";
   fs::create_symlink("/dev/zero", linkToDevice);
-  EXPECT_TRUE(platform::RegularFilePresent(regular.c_str()));
-  EXPECT_TRUE(platform::RegularFilePresent(linkToRegular.c_str()));
-  for (const fs::path& path : {fifo, linkToDevice, folder.Path(), folder.Path() / "missing"}) {
-    EXPECT_FALSE(platform::RegularFilePresent(path.c_str())) << path;
+  using Kind = platform::FileKind;
+  const std::pair<fs::path, Kind> cases[] = {
+      {regular, Kind::kRegular},    {linkToRegular, Kind::kRegular}, {fifo, Kind::kOther},
+      {linkToDevice, Kind::kOther}, {folder.Path(), Kind::kFolder},
+  };
+  for (const auto& [path, expected] : cases) {
+    Kind kind = Kind::kNone;
+    EXPECT_EQ(platform::FindFile(path.c_str(), kind), platform::kSuccess) << path;
+    EXPECT_EQ(kind, expected) << path;
   }
-  EXPECT_TRUE(platform::FilePresent(fifo.c_str()));
+  Kind kind = Kind::kRegular;
+  EXPECT_EQ(platform::FindFile((folder.Path() / "missing").c_str(), kind),
+            platform::kErrorFileNotFound);
+  EXPECT_EQ(kind, Kind::kNone);
 }

@@ -10,9 +10,7 @@ namespace {
 constexpr std::string_view k7Zip = "HKEY_CURRENT_USER\\Software\\7-Zip";
 
 RegistryLookup LookUp(std::string_view text, std::string_view key, std::string_view name) {
-  RegistryLookup found = platform::LookUpRegistryFile(text, key, name);
-  EXPECT_EQ(found.error, platform::kSuccess);
-  return found;
+  return platform::LookUpRegistryFile(text, key, name);
 }
 
 bool KeyFound(std::string_view text, std::string_view key) {

@@ -16,13 +16,13 @@ TEST(SystemErrorFromErrno, GivesTheWindowsCodeAndSoTheReportText) {
     std::string report;
   };
   const Case cases[] = {
-      {ENOENT, 2, "EInOutError : File not found"},
-      {EISDIR, 5, "EInOutError : Access denied"},
-      {EROFS, 5, "EInOutError : Access denied"},
-      {ENOSPC, 112, "EInOutError : Disk Full"},
-      {EFBIG, 112, "EInOutError : Disk Full"},
+      {ENOENT, platform::SystemError{2}, "EInOutError : File not found"},
+      {EISDIR, platform::SystemError{5}, "EInOutError : Access denied"},
+      {EROFS, platform::SystemError{5}, "EInOutError : Access denied"},
+      {ENOSPC, platform::SystemError{112}, "EInOutError : Disk Full"},
+      {EFBIG, platform::SystemError{112}, "EInOutError : Disk Full"},
       // One without a Windows counterpart: EXDEV is 18 on Linux, macOS and the BSDs.
-      {EXDEV, 10018, "Exception : Unknown Run-Time error : 10018"},
+      {EXDEV, platform::SystemError{10018}, "Exception : Unknown Run-Time error : 10018"},
   };
   for (const Case& test : cases) {
     const platform::SystemError code = platform::SystemErrorFromErrno(test.error);

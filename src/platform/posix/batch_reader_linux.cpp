@@ -10,13 +10,10 @@
 // result comes from a read that completed, so the map is the same as without a ring. The ring
 // reads into buffers of its own, so that a read that the kernel makes after a failure lands where
 // nothing is read again; and they are never freed while such a read may still land in them.
-#include <liburing.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 
 namespace platform {
@@ -41,12 +38,10 @@ struct BatchReader::State {
 };
 
 bool BatchReader::State::SetUpRing() {
-  if (io_uring_queue_init(kBatchSize, &ring, 0) != 0) return false;
-  io_uring_probe* probe = io_uring_get_probe_ring(&ring);
-  const bool reads = probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_READ);
-  if (probe != nullptr) io_uring_free_probe(probe);
-  if (!reads) {
-    io_uring_queue_exit(&ring);
+  if (SystemCall(&SystemCalls::ringInit, static_cast<unsigned>(kBatchSize), ring) != 0) return false;
+  bool reads = false;
+  if (SystemCall(&SystemCalls::ringProbeRead, ring, reads) != 0 || !reads) {
+    SystemCall(&SystemCalls::ringExit, ring);
     return false;
   }
   buffers.resize(kBatchSize * readSize);
@@ -73,10 +68,11 @@ bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
   // The kernel may take a hand-over in part; what it took is in flight even when a later one
   // fails.
   while (accepted < handed) {
-    const int submitted = io_uring_submit_and_wait(&ring, handed - accepted);
-    if (submitted == -EINTR) continue;
-    if (submitted < 0) return false;
-    accepted += static_cast<unsigned>(submitted);
+    unsigned submitted = 0;
+    if (SystemCall(&SystemCalls::ringSubmitAndWait, ring, handed - accepted, submitted) != 0) {
+      return false;
+    }
+    accepted += submitted;
   }
   if (!AwaitAccepted()) return false;
   io_uring_cqe* completion = nullptr;
@@ -96,12 +92,7 @@ bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
 
 // Waits until the completions of every accepted read are in; false when the wait fails.
 bool BatchReader::State::AwaitAccepted() {
-  io_uring_cqe* completion = nullptr;
-  int waited;
-  do {
-    waited = io_uring_wait_cqe_nr(&ring, &completion, accepted);
-  } while (waited == -EINTR);
-  return waited >= 0;
+  return SystemCall(&SystemCalls::ringWait, ring, accepted) == 0;
 }
 
 // Closing a ring does not wait for the reads that it has accepted, which go on writing into
@@ -110,7 +101,7 @@ bool BatchReader::State::AwaitAccepted() {
 void BatchReader::State::CloseRing() {
   if (!ringOpen) return;
   if (accepted > 0 && AwaitAccepted()) accepted = 0;
-  io_uring_queue_exit(&ring);
+  SystemCall(&SystemCalls::ringExit, ring);
   ringOpen = false;
 }
 
@@ -135,7 +126,7 @@ SystemError BatchReader::OpenExisting(const LeftFile& file) {
   return kSuccess;
 }
 
-SystemError BatchReader::Changed() const { return state_->file.Changed(); }
+SystemError BatchReader::Unchanged() const { return state_->file.Unchanged(); }
 
 void BatchReader::Close() {
   state_->CloseRing();

@@ -1,13 +1,11 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <memory>
 
+#include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 
 namespace platform {
@@ -15,14 +13,13 @@ namespace platform {
 PathStyle NativePathStyle() { return PathStyle::kPosix; }
 
 SystemError WorkDir(std::string& folder) {
+  folder.clear();
   std::string buffer(256, '\0');
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) {
-      folder.clear();
-      return SystemErrorFromErrno(errno);
-    }
+  int error;
+  while ((error = SystemCall(&SystemCalls::getcwd, buffer.data(), buffer.size())) == ERANGE) {
     buffer.resize(buffer.size() * 2);
   }
+  if (error != 0) return SystemErrorFromErrno(error);
   folder = buffer.c_str();
   return kSuccess;
 }
@@ -34,20 +31,23 @@ SystemError DriveDirectory(char, std::optional<std::string>& folder) {
 }
 
 SystemError EnterWorkDir(const char* folder) {
-  return chdir(folder) == 0 ? kSuccess : SystemErrorFromErrno(errno);
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::chdir, folder));
 }
 
-void LockWorkDir() {
+SystemError LockWorkDir() {
   // Left open, and open across exec: 7-Zip inherits the descriptor and with it the lock, so a
   // 7-Zip that outlives the tool still holds the folder. The process's end releases it.
-  int folder = open(".", O_RDONLY | O_DIRECTORY);
-  if (folder < 0) return;
-  while (flock(folder, LOCK_EX) != 0) {
-    if (errno != EINTR) {  // a file system without locks: the run goes on unlocked
-      close(folder);
-      return;
-    }
-  }
+  int folder = -1;
+  const int opened = SystemCall(&SystemCalls::open, ".", O_RDONLY | O_DIRECTORY, folder);
+  // A folder that the run may not read is not locked.
+  if (opened == EACCES) return kSuccess;
+  if (opened != 0) return SystemErrorFromErrno(opened);
+  const int locked = SystemCall(&SystemCalls::flock, folder, LOCK_EX);
+  if (locked == 0) return kSuccess;
+  SystemCall(&SystemCalls::close, folder);  // never locked: its close changes nothing
+  // A file system without locks: the run goes on unlocked.
+  if (locked == EOPNOTSUPP || locked == ENOLCK) return kSuccess;
+  return SystemErrorFromErrno(locked);
 }
 
 namespace {
@@ -63,18 +63,26 @@ bool HasParentSegment(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> AbsoluteName(const std::string& name) {
-  if (name.starts_with('/')) return name;
+SystemError AbsoluteName(const std::string& name, std::string& absolute) {
+  if (name.starts_with('/')) {
+    absolute = name;
+    return kSuccess;
+  }
   std::string folder;
-  if (WorkDir(folder) != kSuccess) return std::nullopt;
-  return folder + "/" + name;
+  const SystemError error = WorkDir(folder);
+  if (error == kSuccess) absolute = folder + "/" + name;
+  return error;
 }
 
-bool SameFile(const char* name, const char* otherName) {
+SystemError SameFile(const char* name, const char* otherName, bool& same) {
   struct stat one {};
   struct stat other {};
-  return stat(name, &one) == 0 && stat(otherName, &other) == 0 && one.st_dev == other.st_dev &&
-         one.st_ino == other.st_ino;
+  same = false;
+  int error = SystemCall(&SystemCalls::stat, name, one);
+  if (error == 0) error = SystemCall(&SystemCalls::stat, otherName, other);
+  if (error != 0) return SystemErrorFromErrno(error);
+  same = one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+  return kSuccess;
 }
 
 SystemError SystemPathOf(const std::string& name, const std::string& fullPath, std::string& path) {
@@ -85,19 +93,23 @@ SystemError SystemPathOf(const std::string& name, const std::string& fullPath, s
   }
   struct stat named {};
   struct stat expanded {};
-  if (stat(name.c_str(), &named) != 0) return SystemErrorFromErrno(errno);
-  if (stat(fullPath.c_str(), &expanded) == 0 && expanded.st_dev == named.st_dev &&
-      expanded.st_ino == named.st_ino) {
+  const int error = SystemCall(&SystemCalls::stat, name.c_str(), named);
+  if (error != 0) return SystemErrorFromErrno(error);
+  const int expandedError = SystemCall(&SystemCalls::stat, fullPath.c_str(), expanded);
+  if (expandedError != 0 && expandedError != ENOENT && expandedError != ENOTDIR) {
+    return SystemErrorFromErrno(expandedError);
+  }
+  if (expandedError == 0 && expanded.st_dev == named.st_dev && expanded.st_ino == named.st_ino) {
     path = fullPath;
     return kSuccess;
   }
   // The text rules take ".." back over a folder link; the system takes it from the link's target.
   const std::size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder.c_str(), nullptr),
-                                                       &std::free);
-  if (resolved == nullptr) return SystemErrorFromErrno(errno);
-  path = resolved.get();
+  char resolved[PATH_MAX];
+  const int resolveError = SystemCall(&SystemCalls::realpath, folder.c_str(), resolved);
+  if (resolveError != 0) return SystemErrorFromErrno(resolveError);
+  path = resolved;
   if (!path.ends_with('/')) path += '/';
   path += name.substr(slash == std::string::npos ? 0 : slash + 1);
   return kSuccess;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 namespace {
@@ -59,8 +59,11 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   reporter = faultReporter;
   int marker = 0;
   stackTop = reinterpret_cast<CodeAddress>(&marker);
-  rlimit limit{};
-  getrlimit(RLIMIT_STACK, &limit);
+  // Without a limit to go by, every fault near the stack counts as its overflow; without the
+  // stack or the handlers, a fault ends the run as the system ends it. The system refuses none
+  // of these calls as they are made here.
+  rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+  SystemCall(&SystemCalls::getrlimit, RLIMIT_STACK, limit);
   stackLimit = limit.rlim_cur == RLIM_INFINITY ? CodeAddress{1} << 32
                                                : static_cast<CodeAddress>(limit.rlim_cur);
   ReportOffset(0);  // learns the load address now, not inside a signal handler
@@ -69,13 +72,15 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
-  sigaltstack(&stack, nullptr);
+  SystemCall(&SystemCalls::sigaltstack, stack);
 
   struct sigaction action {};
   action.sa_sigaction = HandleFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+    SystemCall(&SystemCalls::sigaction, signal, action);
+  }
 }
 
 }  // namespace platform

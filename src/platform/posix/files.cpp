@@ -1,12 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 
 namespace platform {
@@ -48,21 +46,38 @@ bool SameState(const struct stat& a, const struct stat& b) {
 // read-only file. The name is looked at first, and what opened is looked at again, opened
 // without waiting, in case the name changed in between.
 SystemError Open(const char* name, int flags, std::intptr_t& handle, struct stat& status) {
-  if (stat(name, &status) == 0 &&
+  const int looked = SystemCall(&SystemCalls::stat, name, status);
+  if (looked != 0 && looked != ENOENT) return SystemErrorFromErrno(looked);
+  if (looked == 0 &&
       (!S_ISREG(status.st_mode) || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
     return kErrorAccessDenied;
   }
-  int descriptor;
-  do {
-    descriptor = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return SystemErrorFromErrno(errno);
+  int descriptor = -1;
+  const int opened = SystemCall(&SystemCalls::open, name, flags | O_CLOEXEC | O_NONBLOCK, descriptor);
+  if (opened != 0) return SystemErrorFromErrno(opened);
   // O_NONBLOCK changes nothing for a regular file, so it stays.
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
-    return kErrorAccessDenied;
+  const int checked = SystemCall(&SystemCalls::fstat, descriptor, status);
+  if (checked != 0 || !S_ISREG(status.st_mode)) {
+    SystemCall(&SystemCalls::close, descriptor);  // opened for nothing: its close changes nothing
+    return checked != 0 ? SystemErrorFromErrno(checked) : kErrorAccessDenied;
   }
   handle = descriptor;
+  return kSuccess;
+}
+
+// Reads until `wanted` bytes are in or the file ends: the system may give fewer bytes than asked
+// before the end. `read` makes one call for the bytes after `done`; none is made once `done`
+// reaches `available`, the bytes known to be there to read.
+template <typename Read>
+SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& got, Read read) {
+  got = 0;
+  while (got < wanted) {
+    std::size_t count = 0;
+    const int error = read(got, count);
+    if (error != 0) return SystemErrorFromErrno(error);
+    got += count;
+    if (count == 0 || got >= available) break;
+  }
   return kSuccess;
 }
 
@@ -90,89 +105,87 @@ SystemError File::CreateAlways(const char* name) {
   return Open(name, O_WRONLY | O_CREAT | O_TRUNC, handle_, status);
 }
 
-SystemError File::Changed() const {
+SystemError File::Unchanged() const {
   struct stat now {};
   if (openedAs_ == nullptr) return kSuccess;
-  if (stat(openedAs_->name.c_str(), &now) != 0 || !SameState(now, openedAs_->status)) {
-    return kErrorSharingViolation;
-  }
-  return kSuccess;
+  const int error = SystemCall(&SystemCalls::stat, openedAs_->name.c_str(), now);
+  if (error != 0 && error != ENOENT) return SystemErrorFromErrno(error);
+  return error == 0 && SameState(now, openedAs_->status) ? kSuccess : kErrorSharingViolation;
 }
 
 // Only regular files open, and one that gives fewer bytes than asked has no more.
 SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
-  got = 0;
-  ssize_t count;
-  do {
-    count = read(Descriptor(handle_), buffer, wanted);
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) return SystemErrorFromErrno(errno);
-  got = static_cast<std::size_t>(count);
-  return kSuccess;
+  return ReadWhole(wanted, wanted, got, [&](std::size_t done, std::size_t& count) {
+    return SystemCall(&SystemCalls::read, Descriptor(handle_), static_cast<char*>(buffer) + done,
+                      wanted - done, count);
+  });
 }
 
-// One system call: the positioning and the read together.
+// One system call, the positioning and the read together, unless the system gives fewer bytes
+// than the file holds there, as it opened (the file is checked for changes before the run ends).
 SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted,
                          std::size_t& got) {
   got = 0;
   if (position < 0) return kErrorNegativeSeek;
-  ssize_t count;
-  do {
-    count = pread(Descriptor(handle_), buffer, wanted, static_cast<off_t>(position));
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) return SystemErrorFromErrno(errno);
-  got = static_cast<std::size_t>(count);
-  return kSuccess;
+  const std::int64_t size = openedAs_->status.st_size;
+  const std::size_t available = position < size ? static_cast<std::size_t>(size - position) : 0;
+  return ReadWhole(wanted, available, got, [&](std::size_t done, std::size_t& count) {
+    return SystemCall(&SystemCalls::pread, Descriptor(handle_), static_cast<char*>(buffer) + done,
+                      wanted - done, static_cast<off_t>(position + done), count);
+  });
 }
 
 SystemError File::Write(const void* bytes, std::size_t size, std::size_t& written) {
+  return WriteWhole(Descriptor(handle_), {static_cast<const char*>(bytes), size}, written);
+}
+
+SystemError File::CutTo(std::int64_t size) {
+  return SystemErrorFromErrno(
+      SystemCall(&SystemCalls::ftruncate, Descriptor(handle_), static_cast<off_t>(size)));
+}
+
+SystemError File::Close() {
+  const int error = handle_ >= 0 ? SystemCall(&SystemCalls::close, Descriptor(handle_)) : 0;
+  handle_ = -1;
+  openedAs_.reset();
+  return SystemErrorFromErrno(error);
+}
+
+SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& written) {
   written = 0;
-  while (written < size) {
-    ssize_t count =
-        write(Descriptor(handle_), static_cast<const char*>(bytes) + written, size - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return SystemErrorFromErrno(errno);
+  while (written < bytes.size()) {
+    std::size_t count = 0;
+    const int error = SystemCall(&SystemCalls::write, descriptor, bytes.data() + written,
+                                 bytes.size() - written, count);
+    if (error != 0) return SystemErrorFromErrno(error);
     if (count == 0) return kErrorDiskFull;  // nothing written: the device is full
-    written += static_cast<std::size_t>(count);
+    written += count;
   }
   return kSuccess;
 }
 
-SystemError File::CutTo(std::int64_t size) {
-  int result;
-  do {
-    result = ftruncate(Descriptor(handle_), static_cast<off_t>(size));
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? kSuccess : SystemErrorFromErrno(errno);
-}
-
-// An interrupted close has closed the file all the same; it is not made again, and is no failure.
-SystemError File::Close() {
-  const bool failed = handle_ >= 0 && close(Descriptor(handle_)) != 0 && errno != EINTR;
-  const SystemError result = failed ? SystemErrorFromErrno(errno) : kSuccess;
-  handle_ = -1;
-  openedAs_.reset();
-  return result;
-}
-
-bool FilePresent(const char* name) {
+SystemError FindFile(const char* name, FileKind& kind) {
   struct stat status {};
-  return stat(name, &status) == 0 && !S_ISDIR(status.st_mode);
+  kind = FileKind::kNone;
+  const int error = SystemCall(&SystemCalls::stat, name, status);
+  if (error != 0) return SystemErrorFromErrno(error);
+  kind = S_ISDIR(status.st_mode)   ? FileKind::kFolder
+         : S_ISREG(status.st_mode) ? FileKind::kRegular
+                                   : FileKind::kOther;
+  return kSuccess;
 }
 
-bool RegularFilePresent(const char* name) {
+SystemError FindLeftFile(const char* name, LeftFile& file) {
   struct stat status {};
-  return stat(name, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::optional<LeftFile> FindLeftFile(const char* name) {
-  struct stat status {};
-  if (stat(name, &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
-  return LeftFile{name, std::make_shared<const LeftFile::FoundAs>(LeftFile::FoundAs{status})};
+  const int error = SystemCall(&SystemCalls::stat, name, status);
+  if (error != 0) return SystemErrorFromErrno(error);
+  if (S_ISDIR(status.st_mode)) return kErrorAccessDenied;
+  file = {name, std::make_shared<const LeftFile::FoundAs>(LeftFile::FoundAs{status})};
+  return kSuccess;
 }
 
 SystemError RemoveFile(const char* name) {
-  return unlink(name) == 0 ? kSuccess : SystemErrorFromErrno(errno);
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name));
 }
 
 }  // namespace platform

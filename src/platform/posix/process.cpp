@@ -1,13 +1,15 @@
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 
 std::optional<std::string> RawCommandLine() { return std::nullopt; }
 
-void EndProcess(std::int32_t status) { _exit(status); }
+void EndProcess(std::int32_t status) {
+  systemCalls.exit(status);
+  __builtin_unreachable();  // the table's exit never returns
+}
 
 std::uint32_t ReportOffset(CodeAddress address) {
   static CodeAddress loadAddress = 0;

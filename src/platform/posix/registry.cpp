@@ -3,13 +3,11 @@
 // ${XDG_CONFIG_HOME:-$HOME/.config}/hlpmap/HKEY_CURRENT_USER.reg.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
-#include "platform/platform.h"
 #include "platform/posix/registry_file.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
 namespace {
@@ -33,34 +31,39 @@ std::string RegistryFilePath(RegistryRoot root) {
 }
 
 // The file's bytes; nothing when it cannot be read or is no regular file, whose opening or
-// reading could keep the run waiting (a FIFO).
+// reading could keep the run waiting (a FIFO). A registry that cannot be read holds no key, as a
+// Windows key that cannot be opened for reading is none.
 std::string ReadRegularFile(const std::string& path) {
   std::string text;
-  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return text;
-  struct stat status {};
-  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    char block[64 * 1024];
-    ssize_t count;
-    while ((count = read(descriptor, block, sizeof block)) != 0) {
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) {
-        text.clear();
-        break;
-      }
-      text.append(block, static_cast<std::size_t>(count));
-    }
+  int descriptor = -1;
+  if (SystemCall(&SystemCalls::open, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC,
+                 descriptor) != 0) {
+    return text;
   }
-  close(descriptor);
+  struct stat status {};
+  if (SystemCall(&SystemCalls::fstat, descriptor, status) == 0 && S_ISREG(status.st_mode)) {
+    char block[64 * 1024];
+    std::size_t count = 0;
+    int error;
+    while ((error = SystemCall(&SystemCalls::read, descriptor, block, sizeof block, count)) == 0 &&
+           count > 0) {
+      text.append(block, count);
+    }
+    if (error != 0) text.clear();
+  }
+  SystemCall(&SystemCalls::close, descriptor);  // read only: its close loses nothing
   return text;
 }
 
 class RegistryFiles : public Registry {
  public:
-  // Reads the root's file for each lookup: the tool looks up one value under each root.
-  RegistryLookup Lookup(RegistryRoot root, const char* key, const char* valueName) override {
-    return LookUpRegistryFile(ReadRegularFile(RegistryFilePath(root)),
-                              std::string(RootName(root)) + "\\" + key, valueName);
+  // Reads the root's file for each lookup: the tool looks up one value under each root. A value
+  // in a file is read with its file, and so never fails on its own.
+  SystemError Lookup(RegistryRoot root, const char* key, const char* valueName,
+                     RegistryLookup& found) override {
+    found = LookUpRegistryFile(ReadRegularFile(RegistryFilePath(root)),
+                               std::string(RootName(root)) + "\\" + key, valueName);
+    return kSuccess;
   }
 };
 

@@ -19,7 +19,7 @@ SystemError SystemErrorFromErrno(int error) {
     case ENOSPC:
     case EFBIG: return kErrorDiskFull;  // a file-size limit is a full disk, as far as MAP.H goes
     case EINVAL: return kErrorInvalidParameter;
-    default: return kErrorFromErrno + static_cast<SystemError>(error);
+    default: return SystemError{kErrorFromErrno + static_cast<std::uint32_t>(error)};
   }
 }
 

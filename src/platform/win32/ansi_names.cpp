@@ -1,6 +1,6 @@
 #include "platform/win32/ansi_names.h"
 
-#include <windows.h>
+#include "platform/win32/system_calls.h"
 
 namespace platform {
 namespace {
@@ -9,19 +9,27 @@ namespace {
 std::string Convert(std::wstring_view text, bool& substituted) {
   substituted = false;
   if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
   // Where the ANSI code page is UTF-8 every character has its spelling, and the flags and the
   // default character must be left out; only a broken surrogate pair fails.
-  const bool utf8 = GetACP() == CP_UTF8;
+  UINT codePage = 0;
+  SystemCall(&SystemCalls::getACP, codePage);  // never fails
+  const bool utf8 = codePage == CP_UTF8;
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;
   BOOL* used = utf8 ? nullptr : &usedDefault;
   const char* defaultChar = utf8 ? nullptr : "?";
-  const int size =
-      WideCharToMultiByte(CP_ACP, flags, text.data(), length, nullptr, 0, defaultChar, used);
-  std::string name(static_cast<std::size_t>(size), '\0');
-  if (size == 0 || WideCharToMultiByte(CP_ACP, flags, text.data(), length, name.data(), size,
-                                       defaultChar, used) != size) {
+  int size = 0;
+  std::string name;
+  DWORD error = SystemCall(&SystemCalls::wideCharToMultiByte, flags, text, nullptr, 0,
+                           defaultChar, used, size);
+  if (error == ERROR_SUCCESS) {
+    name.assign(static_cast<std::size_t>(size), '\0');
+    int length = 0;
+    error = SystemCall(&SystemCalls::wideCharToMultiByte, flags, text, name.data(), size,
+                       defaultChar, used, length);
+    if (length != size) error = ERROR_INSUFFICIENT_BUFFER;
+  }
+  if (error != ERROR_SUCCESS) {
     // Nothing of it could be spelled.
     substituted = true;
     return std::string(text.size(), '?');
@@ -45,13 +53,17 @@ std::string AnsiNameOrNone(std::wstring_view text) {
   return Convert(text, substituted);
 }
 
-std::wstring WideName(std::string_view name) {
-  if (name.empty()) return {};
-  const int length = static_cast<int>(name.size());
-  const int size = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide.data(), size);
-  return wide;
+SystemError WideName(std::string_view name, std::wstring& wide) {
+  wide.clear();
+  if (name.empty()) return kSuccess;
+  int size = 0;
+  DWORD error = SystemCall(&SystemCalls::multiByteToWideChar, name, nullptr, 0, size);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  wide.assign(static_cast<std::size_t>(size), L'\0');
+  int length = 0;
+  error = SystemCall(&SystemCalls::multiByteToWideChar, name, wide.data(), size, length);
+  if (error != ERROR_SUCCESS) wide.clear();
+  return SystemErrorOf(error);
 }
 
 }  // namespace platform

@@ -19,7 +19,7 @@ SystemError AnsiName(std::wstring_view text, std::string& name);
 // no Windows name holds a "?", so a name with one leads to no file at all.
 std::string AnsiNameOrNone(std::wstring_view text);
 
-// The ANSI text in UTF-16, for the "W" calls.
-std::wstring WideName(std::string_view name);
+// Sets `wide` to the ANSI text in UTF-16, for the "W" calls.
+SystemError WideName(std::string_view name, std::wstring& wide);
 
 }  // namespace platform

@@ -1,6 +1,4 @@
-#include <windows.h>
-
-#include "platform/platform.h"
+#include "platform/win32/system_calls.h"
 
 namespace platform {
 namespace {
@@ -9,13 +7,19 @@ HANDLE standardOutput = INVALID_HANDLE_VALUE;
 
 }  // namespace
 
-void BindConsole() { standardOutput = GetStdHandle(STD_OUTPUT_HANDLE); }
+// Without a standard output to write to, every write fails, as to one that is closed.
+void BindConsole() { SystemCall(&SystemCalls::getStdHandle, STD_OUTPUT_HANDLE, standardOutput); }
 
-bool WriteStandardOutput(std::string_view bytes) {
-  DWORD written = 0;
-  return WriteFile(standardOutput, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                   nullptr) &&
-         written == bytes.size();
+SystemError WriteStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD error = SystemCall(&SystemCalls::writeFile, standardOutput, bytes.data(),
+                                   static_cast<DWORD>(bytes.size()), written);
+    if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+    if (written == 0) return kErrorDiskFull;
+    bytes.remove_prefix(written);
+  }
+  return kSuccess;
 }
 
 }  // namespace platform

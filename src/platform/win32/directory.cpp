@@ -1,46 +1,52 @@
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/platform.h"
 #include "platform/win32/ansi_names.h"
+#include "platform/win32/system_calls.h"
 
 namespace platform {
 namespace {
 
-// A text that a system call writes into a buffer: `call(buffer, size)` gives the length it wrote,
-// or the size it needs where the buffer is too small, and 0 where it fails. Empty where the call
-// fails, or the text grew between the two calls.
+// A text that a system call writes into a buffer: `call(buffer, size, length)` gives the length
+// it wrote, or the size it needs where the buffer is too small. Fails where the call fails, or
+// where the text grew between the two calls.
 template <typename Call>
-std::wstring SystemText(Call call) {
-  std::wstring text(MAX_PATH, L'\0');
-  DWORD length = call(text.data(), static_cast<DWORD>(text.size()));
-  if (length >= text.size()) {
+SystemError SystemText(Call call, std::wstring& text) {
+  text.assign(MAX_PATH, L'\0');
+  DWORD length = 0;
+  DWORD error = call(text.data(), static_cast<DWORD>(text.size()), length);
+  if (error == ERROR_SUCCESS && length >= text.size()) {
     text.resize(length);
-    length = call(text.data(), static_cast<DWORD>(text.size()));
+    error = call(text.data(), static_cast<DWORD>(text.size()), length);
+    if (error == ERROR_SUCCESS && length >= text.size()) error = ERROR_INVALID_PARAMETER;
   }
-  text.resize(length < text.size() ? length : 0);
-  return text;
+  text.resize(error == ERROR_SUCCESS ? length : 0);
+  return SystemErrorOf(error);
 }
 
 // The folder's own path as the system keeps it, whatever link or short name led to it.
-std::wstring FinalPathOfWorkDir() {
-  HANDLE folder = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return {};
-  std::wstring path = SystemText([folder](wchar_t* buffer, DWORD size) {
-    return GetFinalPathNameByHandleW(folder, buffer, size, FILE_NAME_NORMALIZED);
-  });
-  CloseHandle(folder);
-  return path;
+SystemError FinalPathOfWorkDir(std::wstring& path) {
+  HANDLE folder = INVALID_HANDLE_VALUE;
+  const DWORD error = SystemCall(&SystemCalls::createFileW, L".", 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, folder);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  const SystemError named = SystemText(
+      [folder](wchar_t* buffer, DWORD size, DWORD& length) {
+        return SystemCall(&SystemCalls::getFinalPathNameByHandleW, folder, buffer, size, length);
+      },
+      path);
+  SystemCall(&SystemCalls::closeHandle, folder);  // opened only to ask: its close loses nothing
+  return named;
 }
 
-// The full path of the name, in UTF-16 as the system makes it: empty where it cannot.
-std::wstring FullPathName(const std::wstring& name) {
-  return SystemText([&name](wchar_t* buffer, DWORD size) {
-    return GetFullPathNameW(name.c_str(), size, buffer, nullptr);
-  });
+// The full path of the name, in UTF-16 as the system makes it.
+SystemError FullPathName(const std::wstring& name, std::wstring& path) {
+  return SystemText(
+      [&name](wchar_t* buffer, DWORD size, DWORD& length) {
+        return SystemCall(&SystemCalls::getFullPathNameW, name.c_str(), buffer, size, length);
+      },
+      path);
 }
 
 // 64-bit FNV-1a: a mutex name has room for a hash of the path, not for the path.
@@ -53,13 +59,15 @@ std::uint64_t Fnv1a(const std::wstring& text) {
 }
 
 // What the system tells of the file that the name leads to, opened only to ask.
-bool FileInformation(const char* name, BY_HANDLE_FILE_INFORMATION& information) {
-  HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool known = GetFileInformationByHandle(file, &information) != 0;
-  CloseHandle(file);
-  return known;
+SystemError FileInformation(const char* name, BY_HANDLE_FILE_INFORMATION& information) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = SystemCall(&SystemCalls::createFileA, name, 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, file);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
+  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask: its close loses nothing
+  return SystemErrorOf(error);
 }
 
 }  // namespace
@@ -68,12 +76,13 @@ PathStyle NativePathStyle() { return PathStyle::kWindows; }
 
 SystemError WorkDir(std::string& folder) {
   folder.clear();
-  const std::wstring directory =
-      SystemText([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
-  if (directory.empty()) {
-    const DWORD error = GetLastError();
-    return error != kSuccess ? error : kErrorInvalidParameter;  // it grew between the calls
-  }
+  std::wstring directory;
+  const SystemError error = SystemText(
+      [](wchar_t* buffer, DWORD size, DWORD& length) {
+        return SystemCall(&SystemCalls::getCurrentDirectoryW, buffer, size, length);
+      },
+      directory);
+  if (error != kSuccess) return error;
   return AnsiName(directory, folder);
 }
 
@@ -81,13 +90,17 @@ SystemError WorkDir(std::string& folder) {
 // (its working directory, where X is its drive).
 SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
   folder.reset();
-  const std::wstring directory = FullPathName({static_cast<wchar_t>(letter), L':'});
-  const DWORD attributes =
-      directory.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(directory.c_str());
+  std::wstring directory;
+  const SystemError error = FullPathName({static_cast<wchar_t>(letter), L':'}, directory);
+  if (error != kSuccess) return error;
+  DWORD attributes = 0;
+  const DWORD looked = SystemCall(&SystemCalls::getFileAttributesW, directory.c_str(), attributes);
   // A folder that is gone, or never was: the drive's root stands for it.
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  if (looked == ERROR_FILE_NOT_FOUND || looked == ERROR_PATH_NOT_FOUND ||
+      (looked == ERROR_SUCCESS && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)) {
     return kSuccess;
   }
+  if (looked != ERROR_SUCCESS) return SystemErrorOf(looked);
   std::string name;
   const SystemError spelled = AnsiName(directory, name);
   if (spelled == kSuccess) folder = std::move(name);
@@ -95,37 +108,54 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
 }
 
 SystemError EnterWorkDir(const char* folder) {
-  return SetCurrentDirectoryA(folder) ? kSuccess : GetLastError();
+  return SystemErrorOf(SystemCall(&SystemCalls::setCurrentDirectoryA, folder));
 }
 
-void LockWorkDir() {
-  std::wstring path = FinalPathOfWorkDir();
-  if (path.empty()) return;  // no path to name the lock by: the run goes on unlocked
+SystemError LockWorkDir() {
+  std::wstring path;
+  const SystemError named = FinalPathOfWorkDir(path);
+  // Without a path to name the lock by, nothing is held, and the run goes on: in a folder that
+  // the run may not read, and on a file system that cannot name its folders' final paths, as on
+  // one without locks.
+  if (named == kErrorAccessDenied || named == SystemError{ERROR_NOT_SUPPORTED} ||
+      named == SystemError{ERROR_INVALID_FUNCTION}) {
+    return kSuccess;
+  }
+  if (named != kSuccess) return named;
   // Windows names compare without regard to case, so the lock's name does too.
-  CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  DWORD error = SystemCall(&SystemCalls::charUpperBuffW, path.data(), static_cast<DWORD>(path.size()));
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   char name[64];
   std::snprintf(name, sizeof name, "Local\\hlpmap-folder-%016llx",
                 static_cast<unsigned long long>(Fnv1a(path)));
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-  if (mutex == nullptr) return;
+  HANDLE mutex = nullptr;
+  error = SystemCall(&SystemCalls::createMutexA, name, mutex);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   // WAIT_ABANDONED: the run that held it ended without letting go, and this run owns it now.
   // The handle stays open; the process's end releases the mutex.
-  WaitForSingleObject(mutex, INFINITE);
+  DWORD waited = 0;
+  return SystemErrorOf(SystemCall(&SystemCalls::waitForSingleObject, mutex, waited));
 }
 
-std::optional<std::string> AbsoluteName(const std::string& name) {
-  const std::wstring path = FullPathName(WideName(name));
-  std::string absolute;
-  if (path.empty() || AnsiName(path, absolute) != kSuccess) return std::nullopt;
-  return absolute;
+SystemError AbsoluteName(const std::string& name, std::string& absolute) {
+  std::wstring wideName;
+  std::wstring path;
+  SystemError error = WideName(name, wideName);
+  if (error == kSuccess) error = FullPathName(wideName, path);
+  if (error != kSuccess) return error;
+  return AnsiName(path, absolute);
 }
 
-bool SameFile(const char* name, const char* otherName) {
+SystemError SameFile(const char* name, const char* otherName, bool& same) {
   BY_HANDLE_FILE_INFORMATION one{};
   BY_HANDLE_FILE_INFORMATION other{};
-  return FileInformation(name, one) && FileInformation(otherName, other) &&
-         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+  same = false;
+  SystemError error = FileInformation(name, one);
+  if (error == kSuccess) error = FileInformation(otherName, other);
+  if (error != kSuccess) return error;
+  same = one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
          one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+  return kSuccess;
 }
 
 // Windows takes ".." by the text of the path, as the full path rules do.

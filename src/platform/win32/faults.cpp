@@ -1,8 +1,6 @@
 // Processor faults and other system exceptions that nothing handles reach the unhandled
 // exception filter, which turns them into an error number and hands over to the reporter.
-#include <windows.h>
-
-#include "platform/platform.h"
+#include "platform/win32/system_calls.h"
 
 namespace platform {
 namespace {
@@ -40,10 +38,11 @@ LONG WINAPI HandleFault(EXCEPTION_POINTERS* exception) {
 
 void InstallFaultHandler(FaultReporter faultReporter) {
   reporter = faultReporter;
-  // Keeps room on the stack for the report after a stack overflow.
+  // Keeps room on the stack for the report after a stack overflow. Where the system refuses it,
+  // a stack overflow ends the run as the system ends it.
   ULONG guarantee = 64 * 1024;
-  SetThreadStackGuarantee(&guarantee);
-  SetUnhandledExceptionFilter(HandleFault);
+  SystemCall(&SystemCalls::setThreadStackGuarantee, guarantee);
+  SystemCall(&SystemCalls::setUnhandledExceptionFilter, HandleFault);
 }
 
 }  // namespace platform

@@ -1,19 +1,25 @@
-#include <windows.h>
-
-#include "platform/platform.h"
 #include "platform/win32/ansi_names.h"
+#include "platform/win32/system_calls.h"
 
 namespace platform {
 
 // A character that the ANSI code page cannot spell becomes "?", which no Windows name holds, not
 // the look-alike that GetCommandLineA would give: such an argument names no file.
-std::optional<std::string> RawCommandLine() { return AnsiNameOrNone(GetCommandLineW()); }
+std::optional<std::string> RawCommandLine() {
+  const wchar_t* commandLine = L"";
+  SystemCall(&SystemCalls::getCommandLineW, commandLine);  // never fails
+  return AnsiNameOrNone(commandLine);
+}
 
-void EndProcess(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
+void EndProcess(std::int32_t status) {
+  systemCalls.exitProcess(static_cast<UINT>(status));
+  __builtin_unreachable();  // the table's exit never returns
+}
 
 std::uint32_t ReportOffset(CodeAddress address) {
-  auto loadAddress = reinterpret_cast<CodeAddress>(GetModuleHandleA(nullptr));
-  return static_cast<std::uint32_t>(address - loadAddress);
+  HMODULE module = nullptr;
+  SystemCall(&SystemCalls::getModuleHandleA, module);  // the program's own: never fails
+  return static_cast<std::uint32_t>(address - reinterpret_cast<CodeAddress>(module));
 }
 
 }  // namespace platform

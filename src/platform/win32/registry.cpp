@@ -1,50 +1,57 @@
-#include <windows.h>
-
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/win32/ansi_names.h"
+#include "platform/win32/system_calls.h"
 
 namespace platform {
 namespace {
 
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// The bytes of the value, whose type and size are known: read into room of that size. Text is
+// read as the registry keeps it, in UTF-16, and spelled in the ANSI code page exactly or not at
+// all. What the second query reports back of the type and size is not used.
+DWORD ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size, std::string& bytes) {
+  bytes.assign(size, '\0');
+  if (size == 0) return ERROR_SUCCESS;
+  DWORD typeAgain = type;
+  DWORD sizeAgain = size;
+  DWORD error = SystemCall(&SystemCalls::regQueryValueExW, key, name.c_str(), typeAgain,
+                           reinterpret_cast<BYTE*>(bytes.data()), sizeAgain);
+  if (error == ERROR_SUCCESS && IsText(type)) {
+    error = Code(AnsiName(
+        {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)}, bytes));
+  }
+  if (error != ERROR_SUCCESS) bytes.clear();
+  return error;
+}
+
 class WindowsRegistry : public Registry {
  public:
-  RegistryLookup Lookup(RegistryRoot root, const char* key, const char* valueName) override {
-    RegistryLookup found;
+  SystemError Lookup(RegistryRoot root, const char* key, const char* valueName,
+                     RegistryLookup& found) override {
+    found = {};
     HKEY rootKey = root == RegistryRoot::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(rootKey, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return found;
+    // A key that cannot be opened for reading counts as absent.
+    if (SystemCall(&SystemCalls::regOpenKeyExA, rootKey, key, opened) != ERROR_SUCCESS) {
+      return kSuccess;
+    }
     found.keyFound = true;
-    // The type and size first, then the bytes into room of that size; what the second query
-    // reports back of them is not used. Text is read as the registry keeps it, in UTF-16, and
-    // spelled in the ANSI code page exactly or not at all.
-    const std::wstring wideName = WideName(valueName);
+    // The type and size first; a value whose type and size cannot be queried counts as absent.
+    std::wstring wideName;
     DWORD type = REG_NONE;
     DWORD size = 0;
-    if (RegQueryValueExW(opened, wideName.c_str(), nullptr, &type, nullptr, &size) ==
-        ERROR_SUCCESS) {
-      std::string bytes(size, '\0');
-      if (size > 0) {
-        auto* data = reinterpret_cast<BYTE*>(bytes.data());
-        found.error = static_cast<SystemError>(
-            RegQueryValueExW(opened, wideName.c_str(), nullptr, &type, data, &size));
-        if (found.error == kSuccess && IsText(type)) {
-          found.error = AnsiName(
-              {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)},
-              bytes);
-        }
-        if (found.error != kSuccess) bytes.clear();
-      }
+    DWORD error = Code(WideName(valueName, wideName));
+    if (error == ERROR_SUCCESS &&
+        SystemCall(&SystemCalls::regQueryValueExW, opened, wideName.c_str(), type, nullptr,
+                   size) == ERROR_SUCCESS) {
+      std::string bytes;
+      error = ReadValue(opened, wideName, type, size, bytes);
       found.value = {type, std::move(bytes)};
     }
-    RegCloseKey(opened);
-    return found;
-  }
-
- private:
-  static bool IsText(DWORD type) {
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+    SystemCall(&SystemCalls::regCloseKey, opened);  // opened for reading: its close loses nothing
+    return SystemErrorOf(error);
   }
 };
 

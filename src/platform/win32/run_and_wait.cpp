@@ -1,6 +1,4 @@
-#include <windows.h>
-
-#include "platform/platform.h"
+#include "platform/win32/system_calls.h"
 
 namespace platform {
 namespace {
@@ -8,47 +6,61 @@ namespace {
 // A job that ends every process in it when its last handle closes: with this process's end at
 // the latest, however that comes, so that 7-Zip cannot go on extracting into a folder whose hold
 // has ended with its run.
-HANDLE KillOnCloseJob() {
-  HANDLE job = CreateJobObjectA(nullptr, nullptr);
-  if (job == nullptr) return nullptr;
+DWORD KillOnCloseJob(HANDLE& job) {
+  DWORD error = SystemCall(&SystemCalls::createJobObjectA, job);
+  if (error != ERROR_SUCCESS) return error;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-    CloseHandle(job);
-    return nullptr;
+  error = SystemCall(&SystemCalls::setInformationJobObject, job, limits);
+  if (error != ERROR_SUCCESS) SystemCall(&SystemCalls::closeHandle, job);
+  return error;
+}
+
+// Runs the suspended process in the job to its end; its exit code, 1 where it does not run.
+DWORD RunInJob(HANDLE job, const PROCESS_INFORMATION& process, DWORD& exitCode) {
+  exitCode = 1;
+  DWORD error = SystemCall(&SystemCalls::assignProcessToJobObject, job, process.hProcess);
+  // A program that cannot be held to the run's end (where jobs do not nest) never runs.
+  if (error != ERROR_SUCCESS) {
+    SystemCall(&SystemCalls::terminateProcess, process.hProcess, 1u);
+    return error;
   }
-  return job;
+  error = SystemCall(&SystemCalls::resumeThread, process.hThread);
+  DWORD waited = 0;
+  if (error == ERROR_SUCCESS) {
+    error = SystemCall(&SystemCalls::waitForSingleObject, process.hProcess, waited);
+  }
+  if (error == ERROR_SUCCESS) {
+    error = SystemCall(&SystemCalls::getExitCodeProcess, process.hProcess, exitCode);
+  }
+  return error;
 }
 
 }  // namespace
 
-bool RunAndWait(const ProcessInvocation& invocation) {
-  HANDLE job = KillOnCloseJob();
-  if (job == nullptr) return false;
+SystemError RunAndWait(const ProcessInvocation& invocation) {
+  HANDLE job = nullptr;
+  DWORD error = KillOnCloseJob(job);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   std::string buffer = invocation.commandLine;  // CreateProcessA may write into its command line
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = 0;
   PROCESS_INFORMATION process{};
   // Suspended until it is in the job, so that nothing it starts escapes the job either.
-  if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE,
-                      NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                      &process)) {
-    CloseHandle(job);
-    return false;
-  }
-  // A program that cannot be held to the run's end (where jobs do not nest) never runs.
-  const bool held = AssignProcessToJobObject(job, process.hProcess) != 0;
-  if (!held) TerminateProcess(process.hProcess, 1);
+  error = SystemCall(&SystemCalls::createProcessA, buffer.data(),
+                     static_cast<DWORD>(NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED), startup,
+                     process);
   DWORD exitCode = 1;
-  if (held && ResumeThread(process.hThread) != static_cast<DWORD>(-1) &&
-      WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(process.hProcess, &exitCode);
+  if (error == ERROR_SUCCESS) {
+    error = RunInJob(job, process, exitCode);
+    // The handles of a process that ran: their close changes nothing of it.
+    SystemCall(&SystemCalls::closeHandle, process.hProcess);
+    SystemCall(&SystemCalls::closeHandle, process.hThread);
   }
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  CloseHandle(job);  // ends whatever 7-Zip left running in it
-  return exitCode == 0;
+  // Ends whatever 7-Zip left running in it. Where that close fails, the job ends with the run.
+  SystemCall(&SystemCalls::closeHandle, job);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  return exitCode == 0 ? kSuccess : kErrorProcessAborted;
 }
 
 }  // namespace platform

@@ -1,0 +1,75 @@
+// Every call that the tool makes to the system, in one table: nothing outside it calls the
+// system. Each entry has one shape: it returns 0, or the errno of its failure, whether the system
+// sets errno or returns the error (posix_spawn, liburing); what a call gives back comes through its
+// last parameters. A test program may put functions of its own in the table's place, to make any
+// call fail.
+#pragma once
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#if defined(__linux__)
+#include <liburing.h>
+#endif
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+struct SystemCalls {
+  int (*open)(const char* name, int flags, int& descriptor);
+  int (*close)(int descriptor);  // an interrupted close has closed the descriptor: 0
+  // `got` and `written` may be fewer bytes than asked, as the system may give.
+  int (*read)(int descriptor, void* buffer, std::size_t size, std::size_t& got);
+  int (*pread)(int descriptor, void* buffer, std::size_t size, off_t position, std::size_t& got);
+  int (*write)(int descriptor, const void* bytes, std::size_t size, std::size_t& written);
+  int (*ftruncate)(int descriptor, off_t size);
+  int (*stat)(const char* name, struct stat& status);
+  int (*fstat)(int descriptor, struct stat& status);
+  int (*unlink)(const char* name);
+  int (*getcwd)(char* buffer, std::size_t size);
+  int (*chdir)(const char* folder);
+  int (*realpath)(const char* name, char* resolved);  // `resolved` has room for PATH_MAX bytes
+  int (*flock)(int descriptor, int operation);
+  int (*spawn)(pid_t& child, const char* program, const posix_spawnattr_t& attributes,
+               char* const arguments[]);
+  int (*waitpid)(pid_t child, int& status);
+  int (*signal)(int number, void (*handler)(int));
+  int (*sigaction)(int number, const struct sigaction& action);
+  int (*sigaltstack)(const stack_t& stack);
+  int (*getrlimit)(int resource, rlimit& limit);
+#if defined(__linux__)
+  // The ring: set up, the probe for its read operation, hand-over with a wait, wait, close.
+  int (*ringInit)(unsigned entries, io_uring& ring);
+  int (*ringProbeRead)(io_uring& ring, bool& supported);
+  int (*ringSubmitAndWait)(io_uring& ring, unsigned waitCount, unsigned& submitted);
+  int (*ringWait)(io_uring& ring, unsigned count);
+  int (*ringExit)(io_uring& ring);
+#endif
+  void (*exit)(int status);  // never returns
+};
+
+// The table the tool calls through: the system's own functions, unless a test program set others.
+extern SystemCalls systemCalls;
+
+// Makes the call through the table, again while a signal interrupts it (EINTR): the one place
+// where an interrupted call is made again. Returns 0 or the errno of its failure.
+template <typename... Parameters, typename... Arguments>
+int SystemCall(int (*SystemCalls::*entry)(Parameters...), Arguments&&... arguments) {
+  int error;
+  do {
+    error = (systemCalls.*entry)(arguments...);
+  } while (error == EINTR);
+  return error;
+}
+
+// Writes all the bytes, in as many writes as the system needs; `written` tells how many went out.
+SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& written);
+
+}  // namespace platform

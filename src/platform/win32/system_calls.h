@@ -1,0 +1,84 @@
+// Every call that the tool makes to the system, in one table: nothing outside it calls the
+// system. Each entry has one shape: it returns 0, or the system error code of its failure,
+// whether the system leaves it for GetLastError or returns it (the registry calls); what a call
+// gives back comes through its last parameters. A test program may put functions of its own in
+// the table's place, to make any call fail.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+struct SystemCalls {
+  // Files
+  DWORD (*createFileA)(const char* name, DWORD access, DWORD share, DWORD disposition,
+                       DWORD flags, HANDLE& handle);
+  DWORD (*createFileW)(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                       DWORD flags, HANDLE& handle);
+  // `got` and `written` may be fewer bytes than asked, as the system may give.
+  DWORD (*readFile)(HANDLE file, void* buffer, DWORD size, DWORD& got);
+  DWORD (*writeFile)(HANDLE file, const void* bytes, DWORD size, DWORD& written);
+  DWORD (*getFileSize)(HANDLE file, LONGLONG& size);
+  DWORD (*setFilePointer)(HANDLE file, LONGLONG position);
+  DWORD (*setEndOfFile)(HANDLE file);
+  DWORD (*closeHandle)(HANDLE handle);
+  DWORD (*deleteFileA)(const char* name);
+  DWORD (*getFileAttributesA)(const char* name, DWORD& attributes);
+  DWORD (*getFileAttributesW)(const wchar_t* name, DWORD& attributes);
+  DWORD (*getFileInformationByHandle)(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);
+  // Folders and names. Each text call gives the length it wrote, or the size it needs where the
+  // buffer is too small.
+  DWORD (*getCurrentDirectoryW)(wchar_t* buffer, DWORD size, DWORD& length);
+  DWORD (*getFullPathNameW)(const wchar_t* name, wchar_t* buffer, DWORD size, DWORD& length);
+  DWORD (*getFinalPathNameByHandleW)(HANDLE file, wchar_t* buffer, DWORD size, DWORD& length);
+  DWORD (*setCurrentDirectoryA)(const char* folder);
+  DWORD (*charUpperBuffW)(wchar_t* text, DWORD length);
+  // The ANSI code page, and conversions between it and UTF-16: each gives the length it wrote, or
+  // with no buffer the size it needs.
+  DWORD (*getACP)(UINT& codePage);
+  DWORD (*wideCharToMultiByte)(DWORD flags, std::wstring_view text, char* buffer, int size,
+                               const char* defaultChar, BOOL* usedDefault, int& length);
+  DWORD (*multiByteToWideChar)(std::string_view text, wchar_t* buffer, int size, int& length);
+  // The lock of a folder
+  DWORD (*createMutexA)(const char* name, HANDLE& mutex);
+  DWORD (*waitForSingleObject)(HANDLE object, DWORD& result);
+  // Child processes
+  DWORD (*createJobObjectA)(HANDLE& job);
+  DWORD (*setInformationJobObject)(HANDLE job, JOBOBJECT_EXTENDED_LIMIT_INFORMATION& limits);
+  DWORD (*createProcessA)(char* commandLine, DWORD flags, STARTUPINFOA& startup,
+                          PROCESS_INFORMATION& process);
+  DWORD (*assignProcessToJobObject)(HANDLE job, HANDLE process);
+  DWORD (*terminateProcess)(HANDLE process, UINT exitCode);
+  DWORD (*resumeThread)(HANDLE thread);
+  DWORD (*getExitCodeProcess)(HANDLE process, DWORD& exitCode);
+  // The registry
+  DWORD (*regOpenKeyExA)(HKEY root, const char* key, HKEY& opened);
+  DWORD (*regQueryValueExW)(HKEY key, const wchar_t* name, DWORD& type, BYTE* data, DWORD& size);
+  DWORD (*regCloseKey)(HKEY key);
+  // The process
+  DWORD (*getStdHandle)(DWORD which, HANDLE& handle);
+  DWORD (*getCommandLineW)(const wchar_t*& commandLine);
+  DWORD (*getModuleHandleA)(HMODULE& module);
+  DWORD (*setThreadStackGuarantee)(ULONG& size);
+  DWORD (*setUnhandledExceptionFilter)(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+  void (*exitProcess)(UINT status);  // never returns
+};
+
+// The table the tool calls through: the system's own functions, unless a test program set others.
+extern SystemCalls systemCalls;
+
+// Makes the call through the table; returns 0 or the system error code of its failure. Windows
+// calls are not interrupted by signals, as POSIX ones are: each is made once.
+template <typename... Parameters, typename... Arguments>
+DWORD SystemCall(DWORD (*SystemCalls::*entry)(Parameters...), Arguments&&... arguments) {
+  return (systemCalls.*entry)(arguments...);
+}
+
+// The error as the rest of the tool takes it.
+inline SystemError SystemErrorOf(DWORD error) { return SystemError{error}; }
+
+}  // namespace platform
