@@ -34,7 +34,12 @@ SystemError RunAndWait(const ProcessInvocation& invocation) {
   if (error != 0) return SystemErrorFromErrno(error);
   int status = 0;
   error = SystemCall(&SystemCalls::waitpid, child, status);
-  if (error != 0) return SystemErrorFromErrno(error);
+  if (error != 0) {
+    // A 7-Zip whose end the run cannot learn could go on writing after it: it is ended first.
+    SystemCall(&SystemCalls::kill, child, SIGKILL);
+    SystemCall(&SystemCalls::waitpid, child, status);
+    return SystemErrorFromErrno(error);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kSuccess : kErrorProcessAborted;
 }
 

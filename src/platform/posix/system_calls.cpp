@@ -61,6 +61,7 @@ SystemCalls systemCalls = {
       return posix_spawn(&child, program, nullptr, &attributes, arguments, environ);
     },
     .waitpid = [](pid_t child, int& status) { return ErrorOf(::waitpid(child, &status, 0) < 0); },
+    .kill = [](pid_t process, int signal) { return ErrorOf(::kill(process, signal)); },
     .signal = [](int number, void (*handler)(int)) {
       return ErrorOf(std::signal(number, handler) == SIG_ERR);
     },

@@ -40,6 +40,7 @@ struct SystemCalls {
   int (*spawn)(pid_t& child, const char* program, const posix_spawnattr_t& attributes,
                char* const arguments[]);
   int (*waitpid)(pid_t child, int& status);
+  int (*kill)(pid_t process, int signal);
   int (*signal)(int number, void (*handler)(int));
   int (*sigaction)(int number, const struct sigaction& action);
   int (*sigaltstack)(const stack_t& stack);

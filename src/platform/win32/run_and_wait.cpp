@@ -31,8 +31,11 @@ DWORD RunInJob(HANDLE job, const PROCESS_INFORMATION& process, DWORD& exitCode) 
     error = SystemCall(&SystemCalls::waitForSingleObject, process.hProcess, waited);
   }
   if (error == ERROR_SUCCESS) {
-    error = SystemCall(&SystemCalls::getExitCodeProcess, process.hProcess, exitCode);
+    return SystemCall(&SystemCalls::getExitCodeProcess, process.hProcess, exitCode);
   }
+  // A 7-Zip whose end the run cannot learn could go on writing after it: it is ended first.
+  SystemCall(&SystemCalls::terminateProcess, process.hProcess, 1u);
+  SystemCall(&SystemCalls::waitForSingleObject, process.hProcess, waited);
   return error;
 }
 

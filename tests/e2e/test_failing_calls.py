@@ -1,0 +1,249 @@
+"""Every system call of a whole run fails in turn, and the run keeps its promises. The tool with a
+failing call (tests/tools/failing_calls) runs once cleanly, which lists the calls that a run makes;
+then once for each call and each way in which that call can fail, the N-th call failing. The
+stand-in 7-Zip extracts the pair of the sample help project, and a pair whose names take several
+batches of reads."""
+
+import re
+import subprocess
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from harness import (CHMCMD, EXAMPLE, EXTRACTION_FAILED, FATAL, SEPARATOR, SYSTEM_7Z, TOOLS,
+                     USAGE, WINDOWS, EXE, Folder, RunsTest, compile_help, native_path, record,
+                     run_program, session, text_value)
+
+PROGRAM = TOOLS / f"failing_calls{EXE}"
+
+# The ways in which each call can fail (failing_calls.h): every call with the generic I/O error
+# and, on POSIX, interrupted by a signal; a write also at a full disk and short; a read short.
+WRITES = {"write", "writeFile"}
+READS = {"read", "pread", "readFile"}
+
+
+def ways(call):
+    result = ["error"] if WINDOWS else ["error", "interrupted"]
+    if call in WRITES:
+        result += ["full", "short"]
+    if call in READS:
+        result += ["short"]
+    return result
+
+
+# Where the behaviour has a fallback, the run's log may leave the clean run's before its ending:
+# the calls, and why.
+FALLBACKS = {
+    # The 7-Zip that the registry names is logged as located only where it is seen to be there;
+    # whether it starts decides the run.
+    ("stat", "located"): "a 7-Zip that cannot be looked at is not logged as located",
+    ("getFileAttributesA", "located"): "a 7-Zip that cannot be looked at is not logged as located",
+    # A start folder that cannot be named is logged blank; an absolute argument needs none.
+    ("getcwd", None): "the start folder cannot be named: its line is blank",
+    ("getCurrentDirectoryW", None): "the start folder cannot be named: its line is blank",
+    ("wideCharToMultiByte", "start folder"): "the start folder cannot be spelled: its line is blank",
+    # An unreadable registry file counts as no key, as a Windows key that cannot be opened.
+    ("open", "registry"): "the registry file cannot be opened: no key",
+    ("fstat", "registry"): "the registry file cannot be looked at: no key",
+    ("read", "registry"): "the registry file cannot be read: no key",
+    ("regOpenKeyExA", None): "a key that cannot be opened for reading counts as absent",
+    ("regQueryValueExW", "type"): "a value whose type and size cannot be queried is absent",
+    # Without a standard output, nothing of the log or the report can be shown.
+    ("getStdHandle", None): "no standard output: nothing is shown",
+}
+
+FATAL_REPORT = re.compile(rb"An unhandled exception occurred at \$([0-9A-F]{8}) :\r\n"
+                          rb"[A-Za-z]+ : [^\r\n]*\r\n"
+                          rb"  \$\1\r\n"
+                          rb"(?:  \$[0-9A-F]{8}\r\n)*"
+                          rb"\r\n")
+NOT_FOUND_ENDING = re.compile(rb"#IVB or #STRINGS files is not found\.\.\.\r\n$")
+CANNOT_CHANGE_ENDING = re.compile(rb"FAIL: Cannot change work directory to [^\r\n]*\r\n$")
+USAGE_ENDING = re.compile(rb"Usage: hlpmap filename\.chm\r\n$")
+EARLIER_MAP = b"#define EARLIER\t1\r\n"
+
+
+def pair_of(records):
+    """A pair of so many records, each naming a name of its own."""
+    ivb = b"\0\0\0\0"
+    strings = b"\0"
+    for number in range(records):
+        ivb += record(number, len(strings))
+        strings += f"topic_{number}".encode() + b"\0"
+    return ivb, strings
+
+
+def sample_pair():
+    """The pair of the sample help project, compiled with chmcmd and extracted with 7-Zip."""
+    folder = Folder()
+    try:
+        help_folder = folder.path / "help"
+        subprocess.run(["cp", "-r", str(EXAMPLE), str(help_folder)], check=True)
+        compile_help(help_folder, "sample.hhp")
+        subprocess.run([SYSTEM_7Z, "e", "-y", "sample.chm", "#IVB", "#STRINGS"], cwd=help_folder,
+                       check=True, stdout=subprocess.DEVNULL)
+        return (help_folder / "#IVB").read_bytes(), (help_folder / "#STRINGS").read_bytes()
+    finally:
+        folder.remove()
+
+
+class Run:
+    """One run of the tool with a failing call, in a folder of its own: the help file and its
+    pair's sources in help/, an earlier MAP.H there, and the run started in start/."""
+
+    def __init__(self, pair, schedule):
+        self.folder = Folder()
+        self.help = self.folder.path / "help"
+        self.start = self.folder.path / "start"
+        self.help.mkdir()
+        self.start.mkdir()
+        self.sources = {"app.chm": b"ITSF", "app.chm.IVB.src": pair[0],
+                        "app.chm.STRINGS.src": pair[1]}
+        for name, data in self.sources.items():
+            (self.help / name).write_bytes(data)
+        (self.help / "MAP.H").write_bytes(EARLIER_MAP)
+        env = dict(session().env, HLPMAP_FAILING_CALL=schedule)
+        errors = Path(self.folder.path / "errors")
+        with errors.open("wb") as error_file:
+            result = subprocess.run(_command([native_path(self.help / "app.chm")]),
+                                    cwd=self.start, env=env, stdout=subprocess.PIPE,
+                                    stderr=error_file, timeout=120, check=False)
+        self.status = result.returncode
+        # The log as any run's: the folder's name in it differs from run to run.
+        self.log = result.stdout.replace(native_path(self.folder.path).encode(), b"<folder>")
+        report = errors.read_bytes().decode("latin-1").replace("\r\n", "\n")
+        calls = report.split("calls:\n", 1)
+        self.calls = calls[1].split("\n") if len(calls) == 2 else None
+        failed = re.search(r"^failed: (\d+) (\w+) (\w+)$", report, re.MULTILINE)
+        self.failed = failed.groups() if failed else None
+        self.files = {path.name: path.read_bytes() for path in self.help.iterdir()}
+        self.start_names = sorted(path.name for path in self.start.iterdir())
+        self.folder.remove()
+
+    def pair(self):
+        return self.files.get("#IVB"), self.files.get("#STRINGS")
+
+
+def _command(arguments):
+    if WINDOWS:
+        return ["setarch", "-R", "wine", str(PROGRAM)] + arguments
+    return [str(PROGRAM)] + arguments
+
+
+@unittest.skipUnless(CHMCMD and SYSTEM_7Z, "needs chmcmd and 7z for the sample's pair")
+class FailingCalls(RunsTest):
+    def setUp(self):
+        self.session = session()
+        self.session.registry.set(hklm=[text_value("Path", self.session.seven_zip.path)])
+        self.session.seven_zip.deliver(None, None)
+
+    def test_each_call_of_a_run_fails_in_turn_and_the_run_keeps_its_promises(self):
+        # Names in three batches of up to 64 reads; on Windows each name is two calls.
+        for what, pair in (("the sample help project", sample_pair()),
+                           ("a pair of 130 names", pair_of(130))):
+            with self.subTest(what):
+                self.check_every_failure(pair)
+
+    def check_every_failure(self, pair):
+        clean = Run(pair, "0 error")
+        self.assertEqual(clean.status, 0, clean.log)
+        self.assertIsNotNone(clean.calls)
+        clean_map = clean.files["MAP.H"]
+        self.assertEqual(clean.pair(), (None, None))
+        calls = [call for call in clean.calls if call]
+        schedules = [(number, call, way) for number, call in enumerate(calls, 1)
+                     for way in ways(call)]
+        with ThreadPoolExecutor(max_workers=2) as pool:
+            runs = pool.map(lambda s: (s, Run(pair, f"{s[0]} {s[2]}")), schedules)
+            for (number, call, way), run in runs:
+                with self.subTest(call=number, name=call, way=way):
+                    self.check_promises(run, clean, clean_map, pair, calls, number, way)
+        print(f"{len(calls)} calls, {len(schedules)} runs with a failing call", flush=True)
+
+    def check_promises(self, run, clean, clean_map, pair, calls, number, way):
+        what = f"call {number} ({calls[number - 1]}) failing as {way}"
+        # It ended by itself, not by a signal, and within the bound (the timeout above).
+        self.assertGreaterEqual(run.status, 0, what)
+        # Nothing outside the help file's folder, and not the help file itself, changed.
+        self.assertEqual(run.start_names, [], what)
+        for name in ("app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src"):
+            self.assertEqual(run.files.get(name), run.sources[name], what)
+        self.assertLessEqual(set(run.files), {"app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src",
+                                              "MAP.H", "#IVB", "#STRINGS"}, what)
+        if run.failed is None or way == "interrupted" or way == "short":
+            # A call that did not fail, an interrupted one and a short transfer change nothing.
+            self.assertEqual((run.status, run.log), (clean.status, clean.log), what)
+            self.assertEqual(run.files.get("MAP.H"), clean_map, what)
+            self.assertEqual(run.pair(), (None, None), what)
+            return
+        fallback = self.fallback(calls, number)
+        if run.status == 0:
+            if fallback is None:
+                self.assertEqual(run.log, clean.log, what)
+            self.assertTrue(run.log.endswith(b"\r\nExiting program.\r\n"), f"{what}\n{run.log!r}")
+            self.assertEqual(run.files.get("MAP.H"), clean_map, what)
+            self.assertEqual(run.pair(), (None, None), what)
+            return
+        ending = self.ending(run, clean, what, fallback)
+        the_map = run.files.get("MAP.H")
+        if ending == FATAL:
+            # The pair where 7-Zip left it, or not yet there; the earlier map, or whole blocks.
+            ivb, strings = run.pair()
+            self.assertIn(ivb, (None, pair[0]), what)
+            self.assertIn(strings, (None, pair[1]), what)
+            if (ivb is None) != (strings is None):
+                # The pair's removal after the last line: what went stays gone.
+                self.assertIn(b"\r\nExiting program.\r\n", run.log, what)
+            self.assertTrue(the_map in (EARLIER_MAP, clean_map) or
+                            (len(the_map) % 256 == 0 and clean_map.startswith(the_map)), what)
+        elif ending == EXTRACTION_FAILED:
+            self.assertEqual(run.pair(), (None, None), what)
+            self.assertEqual(the_map, EARLIER_MAP, what)
+        else:
+            self.assertEqual(run.pair(), (None, None), what)
+            self.assertEqual(the_map, EARLIER_MAP, what)
+
+    def fallback(self, calls, number):
+        """The fallback that lets the failing call's run leave the clean log, if there is one."""
+        call = calls[number - 1]
+        before = calls[:number - 1]
+        if call in ("stat", "getFileAttributesA") and call not in before:
+            return FALLBACKS[(call, "located")]
+        # The spelling of the start folder's name, right after the system gave it.
+        asked = [name for name in before if name not in ("getACP", "wideCharToMultiByte")]
+        if call == "wideCharToMultiByte" and asked[-1:] == ["getCurrentDirectoryW"]:
+            return FALLBACKS[(call, "start folder")]
+        if call in ("open", "fstat", "read") and "getcwd" not in before:
+            return FALLBACKS[(call, "registry")]
+        if call == "regQueryValueExW" and before.count("regQueryValueExW") % 2 == 0:
+            return FALLBACKS[(call, "type")]
+        return FALLBACKS.get((call, None))
+
+    def ending(self, run, clean, what, fallback):
+        """Checks that the log is the clean run's up to a line end, then one ending that fits the
+        status (or, with a fallback, only the ending); returns the status."""
+        endings = {FATAL: [], EXTRACTION_FAILED: [NOT_FOUND_ENDING, CANNOT_CHANGE_ENDING],
+                   USAGE: [USAGE_ENDING]}
+        self.assertIn(run.status, endings, f"{what}: status {run.status}\n{run.log!r}")
+        log = run.log
+        if run.status == FATAL:
+            match = None
+            for match in FATAL_REPORT.finditer(log):
+                pass
+            if fallback and not log:
+                return FATAL  # nothing could be shown
+            self.assertIsNotNone(match, f"{what}: no report\n{log!r}")
+            self.assertEqual(match.end(), len(log), f"{what}\n{log!r}")
+            before = log[:match.start()]
+        else:
+            ending = next(filter(None, (e.search(log) for e in endings[run.status])), None)
+            self.assertIsNotNone(ending, f"{what}\n{log!r}")
+            before = log[:ending.start()]
+        if not fallback:
+            self.assertTrue(clean.log.startswith(before), f"{what}\n{log!r}")
+            self.assertTrue(before == b"" or before.endswith(b"\r\n"), f"{what}\n{log!r}")
+        return run.status
+
+
+if __name__ == "__main__":
+    unittest.main()

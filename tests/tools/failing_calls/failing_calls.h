@@ -1,0 +1,38 @@
+// The tool with one of its system calls made to fail, for the tests only: the shipped tool has no
+// such switch. HLPMAP_FAILING_CALL="N WAY" arms the failure of the N-th call, counted from 1, that
+// the tool makes through its table of system calls; WAY is one of
+//   error        the generic I/O error (EIO; ERROR_GEN_FAILURE on Windows)
+//   interrupted  a signal came first (EINTR), which the run must not notice (POSIX)
+//   full         the disk is full (a write only)
+//   short        half the bytes asked for are moved (a read or a write of more than one byte)
+// The call fails only where the way applies to it; the run goes on as the tool goes on. When the
+// run ends, standard error lists the calls made, one name a line after "calls:", and the one that
+// failed, as "failed: N NAME WAY".
+#pragma once
+
+#include <cstddef>
+
+namespace failing_calls {
+
+enum class Way { kNone, kError, kInterrupted, kFull, kShort };
+
+// What the test armed.
+struct Schedule {
+  long number = 0;
+  Way way = Way::kNone;
+};
+
+// Counts a call of the entry; the way it fails, if it is the armed one and the way applies to it:
+// to a call that moves `size` bytes, whether it `writes`, or to any other (`size` 0).
+Way Next(const char* name, std::size_t size = 0, bool writes = false);
+
+// Writes the calls made, and the failure, on standard error. Called by the table's exit.
+void ReportCalls();
+
+// Each build's: puts the counting functions in the table's place.
+void ArmTable();
+
+// Each build's: writes the text on standard error, past the table.
+void WriteError(const char* text, std::size_t size);
+
+}  // namespace failing_calls
