@@ -153,7 +153,9 @@ class FailingCalls(RunsTest):
         calls = [call for call in clean.calls if call]
         schedules = [(number, call, way) for number, call in enumerate(calls, 1)
                      for way in ways(call)]
-        with ThreadPoolExecutor(max_workers=2) as pool:
+        # A run under Wine mostly waits for the Wine server: more of them at once keep the two
+        # cores busy.
+        with ThreadPoolExecutor(max_workers=4 if WINDOWS else 2) as pool:
             runs = pool.map(lambda s: (s, Run(pair, f"{s[0]} {s[2]}")), schedules)
             for (number, call, way), run in runs:
                 with self.subTest(call=number, name=call, way=way):

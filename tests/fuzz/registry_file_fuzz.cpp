@@ -121,7 +121,7 @@ void CheckValue(std::string_view text, const std::string& key, const std::string
     Require(Same(LookUp(after + "[]\n" + std::string(text.substr(text.find('\n') + 1)), key, name),
                  found));
   }
-  Require(Same(LookUp(after + section, key, name), {true, found.value, platform::kSuccess}));
+  Require(Same(LookUp(after + section, key, name), {true, found.value}));
   Require(
       Same(LookUp(after + "[" + key + "\\Below]\n" + Quoted(name) + "=\"y\"\n", key, name), found));
   Require(!LookUp(after + "[-" + key + "]\n", key, name).keyFound);

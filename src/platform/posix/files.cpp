@@ -131,7 +131,7 @@ SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted
   const std::size_t available = position < size ? static_cast<std::size_t>(size - position) : 0;
   return ReadWhole(wanted, available, got, [&](std::size_t done, std::size_t& count) {
     return SystemCall(&SystemCalls::pread, Descriptor(handle_), static_cast<char*>(buffer) + done,
-                      wanted - done, static_cast<off_t>(position + done), count);
+                      wanted - done, static_cast<off_t>(position) + static_cast<off_t>(done), count);
   });
 }
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-
 namespace failing_calls {
 namespace {
 
@@ -65,6 +63,13 @@ Way Next(const char* name, std::size_t size, bool writes) {
   return schedule.way;
 }
 
+void Arm() {
+  schedule = ReadSchedule();
+  made.clear();
+  failed.clear();
+  ArmTable();
+}
+
 void ReportCalls() {
   std::string report = "calls:\n";
   for (const char* name : made) report += std::string(name) + "\n";
@@ -73,9 +78,3 @@ void ReportCalls() {
 }
 
 }  // namespace failing_calls
-
-int main(int argc, char** argv) {
-  failing_calls::schedule = failing_calls::ReadSchedule();
-  failing_calls::ArmTable();
-  return RunHlpmap(argc, argv);
-}

@@ -22,6 +22,10 @@ struct Schedule {
   Way way = Way::kNone;
 };
 
+// Reads the schedule from HLPMAP_FAILING_CALL, and puts the counting functions in the table's
+// place; the count starts again.
+void Arm();
+
 // Counts a call of the entry; the way it fails, if it is the armed one and the way applies to it:
 // to a call that moves `size` bytes, whether it `writes`, or to any other (`size` 0).
 Way Next(const char* name, std::size_t size = 0, bool writes = false);
@@ -31,6 +35,7 @@ void ReportCalls();
 
 // Each build's: puts the counting functions in the table's place.
 void ArmTable();
+
 
 // Each build's: writes the text on standard error, past the table.
 void WriteError(const char* text, std::size_t size);
