@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include "platform/posix/system_calls.h"
 
 namespace platform {
@@ -8,7 +10,7 @@ std::optional<std::string> RawCommandLine() { return std::nullopt; }
 
 void EndProcess(std::int32_t status) {
   systemCalls.exit(status);
-  __builtin_unreachable();  // the table's exit never returns
+  std::abort();  // never reached: the system's exit does not return, nor may what stands for it
 }
 
 std::uint32_t ReportOffset(CodeAddress address) {

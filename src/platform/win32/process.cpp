@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "platform/win32/ansi_names.h"
 #include "platform/win32/system_calls.h"
 
@@ -13,7 +15,7 @@ std::optional<std::string> RawCommandLine() {
 
 void EndProcess(std::int32_t status) {
   systemCalls.exitProcess(static_cast<UINT>(status));
-  __builtin_unreachable();  // the table's exit never returns
+  std::abort();  // never reached: the system's exit does not return, nor may what stands for it
 }
 
 std::uint32_t ReportOffset(CodeAddress address) {
