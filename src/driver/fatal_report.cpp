@@ -5,7 +5,6 @@
 
 #include "common/console_log.h"
 #include "common/decimal_digits.h"
-#include "common/exit_run.h"
 #include "common/text_channel.h"
 
 namespace {
@@ -97,18 +96,18 @@ void ReportFatalError(const RaisedError& raised) {
   ReportWriter out(platform::WriteStandardOutput);
   if (raised.error == nullptr) {
     WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
-    ExitRun(static_cast<std::int32_t>(raised.number));
+    platform::EndProcess(static_cast<std::int32_t>(raised.number));
   }
   WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), raiseAddress,
                    callerList);
-  ExitRun(kFatalStatus);
+  platform::EndProcess(kFatalStatus);
 }
 
 void ReportForeignError(std::string_view className) {
   FlushConsoleLog();
   ReportWriter out(platform::WriteStandardOutput);
   WriteForeignErrorReport(out, className, 0, {});
-  ExitRun(kFatalStatus);
+  platform::EndProcess(kFatalStatus);
 }
 
 void ReportFault(platform::Fault fault, platform::CodeAddress address) {
@@ -116,5 +115,5 @@ void ReportFault(platform::Fault fault, platform::CodeAddress address) {
   ReportWriter out(platform::WriteStandardOutput);
   WriteFatalReport(out, description.className, description.Message(),
                    platform::ReportOffset(address), {});
-  ExitRun(kFatalStatus);
+  platform::EndProcess(kFatalStatus);
 }
