@@ -5,8 +5,8 @@
 
 namespace {
 
-TextChannel& Console() {
-  static TextChannel console(platform::WriteStandardOutput);
+StandardOutputChannel& Console() {
+  static StandardOutputChannel console;
   return console;
 }
 
@@ -18,8 +18,7 @@ void LogText(std::string_view text) {
 }
 
 void LogLineEnd() {
-  Console().Write(kLineEnd);
-  Console().Flush();
+  Console().EndLine();
   CheckIo();
 }
 
