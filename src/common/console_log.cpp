@@ -5,9 +5,8 @@
 
 namespace {
 
-TextChannel& Console() {
-  static TextChannel console(
-      [](std::string_view bytes) { return platform::WriteStandardOutput(bytes) == platform::kSuccess; });
+StandardOutputChannel& Console() {
+  static StandardOutputChannel console;
   return console;
 }
 
@@ -19,8 +18,7 @@ void LogText(std::string_view text) {
 }
 
 void LogLineEnd() {
-  Console().Write(kLineEnd);
-  Console().Flush();
+  Console().EndLine();
   CheckIo();
 }
 

@@ -67,8 +67,8 @@ HLPMAP_ROUTINE std::string_view ReadContextName(const platform::PositionedRead& 
   return name.substr(0, name.find('\0'));
 }
 
-HLPMAP_ROUTINE void WriteMapLine(TextChannel& map, std::string_view name,
-                                 std::uint32_t contextNumber) {
+// `map` is the channel to MAP.H, of a type that only the compiler names: its sink is a lambda.
+HLPMAP_ROUTINE void WriteMapLine(auto& map, std::string_view name, std::uint32_t contextNumber) {
   // The digits live to the end, so that the check is no tail call: this routine keeps its frame
   // and its place in the report's caller list.
   const DecimalDigits digits(contextNumber);

@@ -1,7 +1,6 @@
 #include "driver/argument_check.h"
 
 #include "common/console_log.h"
-#include "common/exit_run.h"
 #include "common/log_texts.h"
 #include "platform/platform.h"
 
@@ -20,5 +19,5 @@ const std::string& CheckArguments(const std::vector<std::string>& arguments) {
     return arguments.front();
   }
   LogLine(kUsageLine);
-  ExitRun(kUsageStatus);
+  platform::EndProcess(kUsageStatus);
 }

@@ -5,8 +5,7 @@
 
 #include "common/console_log.h"
 #include "common/decimal_digits.h"
-#include "common/exit_run.h"
-#include "common/text_channel.h"
+#include "common/io_check.h"
 
 namespace {
 
@@ -14,80 +13,57 @@ namespace {
 constexpr std::int32_t kFatalStatus = 217;
 constexpr std::size_t kMaxRuntimeErrorCallers = 9;
 
-bool WriteConsole(std::string_view bytes) {
-  return platform::WriteStandardOutput(bytes) == platform::kSuccess;
+void Hex8(FunctionChannel& out, std::uint32_t value) {
+  char digits[8];
+  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = "0123456789ABCDEF"[value & 0xF];
+  out.Write(std::string_view(digits, sizeof digits));
 }
 
-void AddressLine(ReportWriter& out, std::uint32_t address) {
-  out.Text("  $");
-  out.Hex8(address);
-  out.LineEnd();
+void AddressLine(FunctionChannel& out, std::uint32_t address) {
+  out.Write("  $");
+  Hex8(out, address);
+  out.EndLine();
 }
 
 // The lines of a report around its error line, which is written from its pieces.
-void WriteReport(ReportWriter& out, std::initializer_list<std::string_view> errorLine,
+void WriteReport(FunctionChannel& out, std::initializer_list<std::string_view> errorLine,
                  std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
-  out.Text("An unhandled exception occurred at $");
-  out.Hex8(raiseAddress);
-  out.Text(" :");
-  out.LineEnd();
-  for (std::string_view piece : errorLine) out.Text(piece);
-  out.LineEnd();
+  out.Write("An unhandled exception occurred at $");
+  Hex8(out, raiseAddress);
+  out.Write(" :");
+  out.EndLine();
+  for (std::string_view piece : errorLine) out.Write(piece);
+  out.EndLine();
   AddressLine(out, raiseAddress);
   for (std::uint32_t caller : callers) AddressLine(out, caller);
-  out.LineEnd();
+  out.EndLine();
 }
 
 }  // namespace
 
-void ReportWriter::Text(std::string_view text) {
-  while (!text.empty()) {
-    if (used_ == sizeof buffer_) Flush();
-    std::size_t taken = text.copy(buffer_ + used_, sizeof buffer_ - used_);
-    used_ += taken;
-    text.remove_prefix(taken);
-  }
-}
-
-void ReportWriter::Hex8(std::uint32_t value) {
-  char digits[8];
-  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = "0123456789ABCDEF"[value & 0xF];
-  Text(std::string_view(digits, sizeof digits));
-}
-
-void ReportWriter::LineEnd() {
-  Text(kLineEnd);
-  Flush();
-}
-
-void ReportWriter::Flush() {
-  if (!failed_ && used_ > 0) failed_ = !sink_(std::string_view(buffer_, used_));
-  used_ = 0;
-}
-
-void WriteFatalReport(ReportWriter& out, std::string_view className, std::string_view message,
+void WriteFatalReport(FunctionChannel& out, std::string_view className, std::string_view message,
                       std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
   WriteReport(out, {className, " : ", message}, raiseAddress, callers);
 }
 
-void WriteForeignErrorReport(ReportWriter& out, std::string_view className,
+void WriteForeignErrorReport(FunctionChannel& out, std::string_view className,
                              std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
   WriteReport(out, {"Exception object ", className, " is not of class Exception."}, raiseAddress,
               callers);
 }
 
-void WriteRuntimeErrorReport(ReportWriter& out, ErrorNumber number, std::uint32_t raiseAddress,
+void WriteRuntimeErrorReport(FunctionChannel& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers) {
-  out.Text("Runtime error ");
-  out.Text(DecimalDigits(static_cast<std::uint16_t>(number)).Text());
-  out.Text(" at $");
-  out.Hex8(raiseAddress);
-  out.LineEnd();
+  out.Write("Runtime error ");
+  out.Write(DecimalDigits(static_cast<std::uint16_t>(number)).Text());
+  out.Write(" at $");
+  Hex8(out, raiseAddress);
+  out.EndLine();
   AddressLine(out, raiseAddress);
   for (std::uint32_t caller : callers.first(std::min(callers.size(), kMaxRuntimeErrorCallers))) {
     AddressLine(out, caller);
   }
-  out.LineEnd();
+  out.EndLine();
 }
 
 void ReportFatalError(const RaisedError& raised) {
@@ -98,27 +74,30 @@ void ReportFatalError(const RaisedError& raised) {
   }
   std::span<const std::uint32_t> callerList(callers.data(), raised.callerCount);
   std::uint32_t raiseAddress = platform::ReportOffset(raised.raiseAddress);
-  ReportWriter out(WriteConsole);
+  StandardOutputChannel out;
   if (raised.error == nullptr) {
     WriteRuntimeErrorReport(out, raised.number, raiseAddress, callerList);
-    ExitRun(static_cast<std::int32_t>(raised.number));
+    platform::EndProcess(static_cast<std::int32_t>(raised.number));
   }
   WriteFatalReport(out, raised.error->ClassName(), raised.error->Message(), raiseAddress,
                    callerList);
-  ExitRun(kFatalStatus);
+  platform::EndProcess(kFatalStatus);
 }
 
 void ReportForeignError(std::string_view className) {
   FlushConsoleLog();
-  ReportWriter out(WriteConsole);
+  StandardOutputChannel out;
   WriteForeignErrorReport(out, className, 0, {});
-  ExitRun(kFatalStatus);
+  platform::EndProcess(kFatalStatus);
 }
 
 void ReportFault(platform::Fault fault, platform::CodeAddress address) {
+  // The fault may have come between a failed operation and its check: the I/O error that it left
+  // pending would keep the report from being written.
+  TakeIoResult();
   ErrorDescription description = DescribeError(ErrorFromFault(fault));
-  ReportWriter out(WriteConsole);
+  StandardOutputChannel out;
   WriteFatalReport(out, description.className, description.Message(),
                    platform::ReportOffset(address), {});
-  ExitRun(kFatalStatus);
+  platform::EndProcess(kFatalStatus);
 }

@@ -5,12 +5,12 @@
 
 #include "common/console_log.h"
 #include "common/errors.h"
-#include "common/exit_run.h"
 #include "common/log_texts.h"
 #include "contextmap/converter.h"
 #include "driver/argument_check.h"
 #include "driver/fatal_report.h"
 #include "driver/start_up.h"
+#include "platform/platform.h"
 #include "sevenzip/extraction.h"
 #include "sevenzip/locator.h"
 
@@ -30,7 +30,7 @@ int RunHlpmap(int argc, char** argv) {
     // The pair goes once the last line is out: a run that cannot write it ends with the fatal
     // report, and "#IVB" and "#STRINGS" stay where 7-Zip left them.
     RemoveConvertedPair();
-    ExitRun(0);
+    platform::EndProcess(0);
   } catch (const RaisedError& raised) {
     ReportFatalError(raised);
   } catch (const std::exception& error) {

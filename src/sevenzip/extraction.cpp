@@ -2,10 +2,10 @@
 
 #include "common/console_log.h"
 #include "common/errors.h"
-#include "common/exit_run.h"
 #include "common/files.h"
 #include "common/io_check.h"
 #include "common/log_texts.h"
+#include "platform/platform.h"
 #include "sevenzip/full_path.h"
 #include "sevenzip/locator.h"
 
@@ -130,7 +130,7 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
     // Written whole, unlike every other joined line: a folder name cut short would mislead.
     LogLine(std::string(kCannotChangeLine) + folder);
     // The start folder is no place for this help file's pair or map.
-    ExitRun(kExtractionFailedStatus);
+    platform::EndProcess(kExtractionFailedStatus);
   }
   // Runs in one folder take turns from here to their end, so that one run's 7-Zip cannot put
   // its pair, or take it away, under another run's feet.
@@ -153,5 +153,5 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   // Nothing of the run stays: what cannot go ends the run with the fatal report instead.
   RemovePair();
   LogLine(kNotFoundLine);
-  ExitRun(kExtractionFailedStatus);
+  platform::EndProcess(kExtractionFailedStatus);
 }

@@ -176,47 +176,18 @@ class FileSizeLimit {
 };
 
 
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // As an `inARow`: every call from the first that fails.
 constexpr int kFromThenOn = std::numeric_limits<int>::max() / 2;
 // EIO has no Windows code of its own: the error table reports it by its number.
-const std::string kIoError = "Unknown Run-Time error : 10005";
-const std::string kNegativeSeek = "Unknown Run-Time error : 131";
+const std::string kIoError = "Exception : Unknown Run-Time error : 10005";
+const std::string kNegativeSeek = "Exception : Unknown Run-Time error : 131";
 
-// A pair of `records` records, numbered from 0, each naming "NAME" but the one at `zeroAt`,
-// whose name offset is 0; and the lines of the records before `linesBefore`.
-struct Pair {
-  std::string ivb;
-  std::string lines;
-};
-Pair MakePair(std::size_t records, std::size_t zeroAt, std::size_t linesBefore) {
-  Pair pair{kHeader, ""};
-  for (std::size_t k = 0; k < records; ++k) {
-    pair.ivb += Record(static_cast<std::uint32_t>(k), k == zeroAt ? 0 : 1);
-    if (k < linesBefore) pair.lines += "#define NAME\t" + std::to_string(k) + "\r\n";
-  }
-  return pair;
-}
-const std::string kPool("\0NAME\0", 6);
-
-// Runs the converter: the message of the error that ends it, or nothing when it succeeds.
-std::string ConversionError() {
-  CaptureConsole();
-  std::string message;
-  try {
-    ConvertContextMap(FoundPair());
-  } catch (const RaisedError& raised) {
-    message = raised.error->Message();
-  }
-  CapturedConsole();
-  return message;
-}
-
-// Whether the converter reads the names of the pair in the folder through a ring: then it makes no
-// pread.
+// Whether the converter reads the names of a pair through a ring: then it makes no pread.
 bool ReadsThroughARing() {
+  ConverterTest::Put("#IVB", kHeader + Record(1, 1));
+  ConverterTest::Put("#STRINGS", kPool);
   FailingCalls calls;
-  ConversionError();
+  ConverterTest::Convert();
   return calls.Made(kPread) == 0;
 }
 
@@ -245,7 +216,7 @@ TEST_F(ConverterTest, AFailedReadOfIvbIsRaisedAfterTheRecordsBeforeIt) {
     Put("#STRINGS", kPool);
     FailingCalls calls;
     calls.Fail(kRead, test.failingRead);
-    EXPECT_EQ(ConversionError(), test.message) << test.what;
+    EXPECT_EQ(Convert(), (Conversion{kStartedLog, test.message})) << test.what;
     // Thousands of lines: their size tells how many, without showing them.
     const std::string map = Get("MAP.H");
     EXPECT_EQ(map.size(), HandedOver(pair.lines).size()) << test.what;
@@ -260,8 +231,6 @@ TEST_F(ConverterTest, AFailedReadOfIvbIsRaisedAfterTheRecordsBeforeIt) {
 // the same bytes, and errors raised at their records. Where the system gives the converter no ring
 // (tests/tools/no_io_uring), every name is a pread anyway, with the same outcome.
 TEST_F(ConverterTest, AFailedRingWaitLeavesTheNamesToPread) {
-  Put("#IVB", kHeader + Record(1, 1));
-  Put("#STRINGS", kPool);
   const bool ring = ReadsThroughARing();
   struct Case {
     const char* what;
@@ -283,7 +252,7 @@ TEST_F(ConverterTest, AFailedRingWaitLeavesTheNamesToPread) {
     Put("#STRINGS", kPool);
     FailingCalls calls;
     calls.Fail(kPread, test.failingPread).Fail(kRingWait, test.failingWait);
-    EXPECT_EQ(ConversionError(), test.message) << test.what;
+    EXPECT_EQ(Convert().error, test.message) << test.what;
     EXPECT_EQ(Get("MAP.H"), test.message.empty() ? pair.lines : HandedOver(pair.lines))
         << test.what;
     if (ring) {
@@ -324,7 +293,7 @@ TEST_F(ConverterTest, AnInputChangedDuringTheConversionLeavesNoPartialBlock) {
     // map have gone out.
     FailingCalls calls;
     calls.ChangeBeforeRead(2, test.change);
-    EXPECT_EQ(ConversionError(), "Access denied") << test.what;
+    EXPECT_EQ(Convert(), (Conversion{kDoneLog, "EInOutError : Access denied"})) << test.what;
     const std::string map = Get("MAP.H");
     EXPECT_EQ(map.size(), HandedOver(pair.lines).size()) << test.what;
     EXPECT_TRUE(map == HandedOver(pair.lines)) << test.what;
@@ -352,12 +321,12 @@ TEST_F(ConverterTest, AMapWriteThatFailsPartWayIsCutBackToWholeBlocks) {
   for (const Case& test : cases) {
     Put("#IVB", pair.ivb);
     Put("#STRINGS", kPool);
-    std::string message;
+    Conversion conversion;
     {
       FileSizeLimit limit(test.limit);
-      message = ConversionError();
+      conversion = Convert();
     }
-    EXPECT_EQ(message, "Disk Full") << test.what;
+    EXPECT_EQ(conversion.error, "EInOutError : Disk Full") << test.what;
     const std::string map = Get("MAP.H");
     EXPECT_EQ(map.size(), test.mapSize) << test.what;
     EXPECT_TRUE(map == pair.lines.substr(0, test.mapSize)) << test.what;
@@ -375,7 +344,7 @@ TEST_F(ConverterTest, AFailedCloseOfTheMapIsRaised) {
   Put("#STRINGS", kPool);
   FailingCalls calls;
   calls.Fail(kMapClose, 1);
-  EXPECT_EQ(ConversionError(), kIoError);
+  EXPECT_EQ(Convert(), (Conversion{kDoneLog, kIoError}));
   EXPECT_EQ(calls.Made(kMapClose), 1);
   EXPECT_EQ(Get("#IVB"), pair.ivb);
   EXPECT_EQ(Get("#STRINGS"), kPool);
@@ -387,8 +356,6 @@ TEST_F(ConverterTest, AFailedCloseOfTheMapIsRaised) {
 // too, nothing tells when they end, and the buffers outlive the reader. Either way the names are
 // read with pread, and the map is the same.
 TEST_F(ConverterTest, ReadsTheKernelAcceptedAreWaitedForOrTheirBuffersKept) {
-  Put("#IVB", kHeader + Record(1, 1));
-  Put("#STRINGS", kPool);
   const bool ring = ReadsThroughARing();
   struct Case {
     const char* what;
@@ -412,7 +379,7 @@ TEST_F(ConverterTest, ReadsTheKernelAcceptedAreWaitedForOrTheirBuffersKept) {
     Put("#STRINGS", kPool);
     FailingCalls calls;
     calls.Fail(kRingSubmit, 1, test.failingSubmissions).Fail(kRingWait, 1, test.failingWaits);
-    EXPECT_EQ(ConversionError(), "") << test.what;
+    EXPECT_EQ(Convert(), kConverted) << test.what;
     EXPECT_EQ(Get("MAP.H"), pair.lines) << test.what;
     if (ring) {
       EXPECT_EQ(calls.Made(kRingWait), test.waits) << test.what;

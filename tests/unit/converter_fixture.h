@@ -1,5 +1,5 @@
-// What the converter's tests share: "#IVB" records as bytes, and a fixture that runs the converter
-// in a scratch folder of its own.
+// What the converter's tests share: "#IVB" records as bytes, pairs of many records, and a fixture
+// that runs the converter in a scratch folder of its own and tells how the run went.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "common/errors.h"
@@ -38,8 +39,40 @@ inline std::string Record(std::uint32_t contextNumber, std::uint32_t nameOffset)
 
 inline const std::string kHeader = Bytes({0, 0, 0, 0});
 
-// Each test runs in a scratch folder of its own, with the error objects made and no I/O error
-// pending.
+// A pair of `records` records, numbered from 0, each naming "NAME" in kPool but the one at
+// `zeroAt` (none when it is kNone), whose name offset is 0; and the lines of the records before
+// `linesBefore`.
+inline constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+struct Pair {
+  std::string ivb;
+  std::string lines;
+};
+inline Pair MakePair(std::size_t records, std::size_t zeroAt, std::size_t linesBefore) {
+  Pair pair{kHeader, ""};
+  for (std::size_t k = 0; k < records; ++k) {
+    pair.ivb += Record(static_cast<std::uint32_t>(k), k == zeroAt ? 0 : 1);
+    if (k < linesBefore) pair.lines += "#define NAME\t" + std::to_string(k) + "\r\n";
+  }
+  return pair;
+}
+inline const std::string kPool("\0NAME\0", 6);
+
+// What a run of the converter gives: what it logged, and the error that ended it as the fatal
+// report names it, "class : message" (empty when the run succeeded).
+struct Conversion {
+  std::string log;
+  std::string error;
+
+  bool operator==(const Conversion&) const = default;
+  friend void PrintTo(const Conversion& conversion, std::ostream* out) {
+    *out << ::testing::PrintToString(conversion.log) << " ending in \"" << conversion.error << '"';
+  }
+};
+// The log of a run that ends before the map is complete, and of one that completes it.
+inline const std::string kStartedLog = "execute main code...\r\n";
+inline const std::string kDoneLog = kStartedLog + "all done! cleanup...\r\n";
+inline const Conversion kConverted{kDoneLog, ""};
+
 // The pair in the working directory as the extraction finds it; a file that is not there goes by
 // its name, and the converter fails to open it.
 inline ExtractedPair FoundPair() {
@@ -51,8 +84,10 @@ inline ExtractedPair FoundPair() {
   return {found(kIvbFileName), found(kStringsFileName)};
 }
 
+// Each test runs in a scratch folder of its own, with the error objects made and no I/O error
+// pending.
 class ConverterTest : public ::testing::Test {
- protected:
+ public:
   ConverterTest() {
     PrepareErrors();
     TakeIoResult();
@@ -93,35 +128,19 @@ class ConverterTest : public ::testing::Test {
     return lines.substr(0, lines.empty() ? 0 : (lines.size() - 1) / 256 * 256);
   }
 
-  // Runs the converter, and removes the pair as the run does after its last line; returns what
-  // it logged. A conversion that fails ends the capture first, so that the test reports the error
-  // and the next capture can start.
-  static std::string Convert() {
+  // Runs the converter, and when it succeeds removes the pair as the run does after its last line.
+  static Conversion Convert() {
     CaptureConsole();
+    std::string error;
     try {
       ConvertContextMap(FoundPair());
       RemoveConvertedPair();
     } catch (const RaisedError& raised) {
-      CapturedConsole();
-      ADD_FAILURE() << "the conversion failed: " << raised.error->Message();
-      return {};
+      error = raised.error->ClassName() + " : " + raised.error->Message();
     }
-    return CapturedConsole();
+    return {CapturedConsole(), error};
   }
 
-  // Runs a converter that must fail; returns the error.
-  static std::shared_ptr<const Exception> ConvertFailing() {
-    CaptureConsole();
-    try {
-      ConvertContextMap(FoundPair());
-    } catch (const RaisedError& raised) {
-      CapturedConsole();
-      return raised.error;
-    }
-    CapturedConsole();
-    ADD_FAILURE() << "the conversion did not fail";
-    return std::make_shared<Exception>("none", "none");
-  }
-
+ protected:
   EnteredScratchFolder folder_{"hlpmap-converter-"};
 };

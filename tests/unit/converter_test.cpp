@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ TEST_F(ConverterTest, ConvertsTheWorkedExamplesAndCleansUp) {
   for (const auto& example : examples) {
     Put("#IVB", example.ivb);
     Put("#STRINGS", example.strings);
-    EXPECT_EQ(Convert(), "execute main code...\r\nall done! cleanup...\r\n") << example.name;
+    EXPECT_EQ(Convert(), kConverted) << example.name;
     EXPECT_EQ(Get("MAP.H"), example.map) << example.name;
     EXPECT_FALSE(fs::exists("#IVB")) << example.name;
     EXPECT_FALSE(fs::exists("#STRINGS")) << example.name;
@@ -68,7 +70,7 @@ TEST_F(ConverterTest, ReadsNamesByTheirOffsets) {
   for (const auto& test : cases) {
     Put("#IVB", kHeader + Record(65535, test.nameOffset));
     Put("#STRINGS", pool);
-    Convert();
+    EXPECT_EQ(Convert(), kConverted) << test.what;
     EXPECT_EQ(Get("MAP.H"), "#define " + test.name + "\t65535\r\n") << test.what;
   }
 }
@@ -78,7 +80,7 @@ TEST_F(ConverterTest, WritesNumbersAsUnsignedDecimalsAndNameBytesUnchanged) {
   Put("#IVB", kHeader + Record(0, 1) + Record(65536, 1) + Record(131172, 1) +
                   Record(4294967295u, 1) + Record(0, 1));
   Put("#STRINGS", std::string("\0", 1) + name + '\0');
-  Convert();
+  EXPECT_EQ(Convert(), kConverted);
   EXPECT_EQ(Get("MAP.H"), "#define " + name + "\t0\r\n#define " + name + "\t65536\r\n#define " +
                               name + "\t131172\r\n#define " + name + "\t4294967295\r\n#define " +
                               name + "\t0\r\n");
@@ -110,7 +112,7 @@ TEST_F(ConverterTest, ManyRecordsKeepTheirOrderAndTheirNames) {
     }
     Put("#IVB", ivb);
     Put("#STRINGS", pool);
-    EXPECT_EQ(Convert(), "execute main code...\r\nall done! cleanup...\r\n") << records;
+    EXPECT_EQ(Convert(), kConverted) << records;
     EXPECT_EQ(Get("MAP.H"), expected) << records;
   }
 }
@@ -119,54 +121,39 @@ TEST_F(ConverterTest, ManyRecordsKeepTheirOrderAndTheirNames) {
 // the whole buffers of the lines before it.
 TEST_F(ConverterTest, ANameOffsetOfZeroEndsTheRunAtItsRecord) {
   for (std::size_t failing : {0u, 1u, 63u, 64u, 65u, 200u}) {
-    std::string ivb = kHeader;
-    std::string lines;
-    for (std::size_t k = 0; k < failing; ++k) {
-      ivb += Record(static_cast<std::uint32_t>(k), 1);
-      lines += "#define NAME\t" + std::to_string(k) + "\r\n";
-    }
     // Records after it, good and bad, change nothing.
-    ivb += Record(1, 0) + Record(2, 1) + Record(3, 0);
-    Put("#IVB", ivb);
-    Put("#STRINGS", std::string("\0NAME\0", 6));
-    EXPECT_EQ(ConvertFailing()->Message(), "Unknown Run-Time error : 131") << failing;
-    EXPECT_EQ(Get("MAP.H"), HandedOver(lines)) << failing;
-    EXPECT_EQ(Get("#IVB"), ivb) << failing;
+    Pair pair = MakePair(failing + 2, failing, failing);
+    pair.ivb += Record(3, 0);
+    Put("#IVB", pair.ivb);
+    Put("#STRINGS", kPool);
+    EXPECT_EQ(Convert(), (Conversion{kStartedLog, "Exception : Unknown Run-Time error : 131"}))
+        << failing;
+    EXPECT_EQ(Get("MAP.H"), HandedOver(pair.lines)) << failing;
+    EXPECT_EQ(Get("#IVB"), pair.ivb) << failing;
     folder_.Empty();
   }
 }
 
-TEST_F(ConverterTest, AnIvbWithoutRecordsGivesAnEmptyMap) {
-  for (int remainder = 0; remainder < 8; ++remainder) {
-    Put("#IVB", kHeader + std::string(static_cast<std::size_t>(remainder), '\x01'));
-    Put("#STRINGS", "");
-    EXPECT_EQ(Convert(), "execute main code...\r\nall done! cleanup...\r\n");
-    EXPECT_TRUE(fs::exists("MAP.H"));
-    EXPECT_EQ(Get("MAP.H"), "");
-    EXPECT_FALSE(fs::exists("#IVB"));
-  }
-}
-
-TEST_F(ConverterTest, ARemainderAfterTheLastRecordIsNoRecord) {
-  for (int remainder = 1; remainder < 8; ++remainder) {
-    Put("#IVB", kHeader + Record(9, 1) + std::string(static_cast<std::size_t>(remainder), '\x01'));
-    Put("#STRINGS", std::string("\0A\0", 3));
-    EXPECT_EQ(Convert(), "execute main code...\r\nall done! cleanup...\r\n") << remainder;
-    EXPECT_EQ(Get("MAP.H"), "#define A\t9\r\n") << remainder;
-  }
-}
-
-// The map is made before the header is read: a short header leaves it empty.
-TEST_F(ConverterTest, AHeaderShorterThanFourBytesIsReadPastEndAndLeavesAnEmptyMap) {
-  for (std::size_t size = 0; size < 4; ++size) {
-    const std::string ivb(size, '\x01');
-    Put("#IVB", ivb);
-    Put("#STRINGS", "");
-    Put("MAP.H", "old");
-    EXPECT_EQ(ConvertFailing()->Message(), "Read past end of file") << size;
-    EXPECT_EQ(Get("MAP.H"), "") << size;
-    EXPECT_EQ(Snapshot("#IVB"), ivb) << size;
-    EXPECT_EQ(Snapshot("#STRINGS"), "") << size;
+// Records are whole 8 bytes: fewer after the last of them are no record.
+TEST_F(ConverterTest, ARemainderAfterTheRecordsIsNoRecord) {
+  struct Case {
+    const char* what;
+    std::string records;
+    std::string strings;
+    std::string map;
+  };
+  const Case cases[] = {
+      {"no record", "", "", ""},
+      {"one record", Record(9, 1), std::string("\0A\0", 3), "#define A\t9\r\n"},
+  };
+  for (const Case& test : cases) {
+    for (std::size_t remainder = 0; remainder < 8; ++remainder) {
+      Put("#IVB", kHeader + test.records + std::string(remainder, '\x01'));
+      Put("#STRINGS", test.strings);
+      EXPECT_EQ(Convert(), kConverted) << test.what << ", remainder " << remainder;
+      EXPECT_EQ(Snapshot("MAP.H"), test.map) << test.what << ", remainder " << remainder;
+      EXPECT_FALSE(fs::exists("#IVB")) << test.what << ", remainder " << remainder;
+    }
   }
 }
 
@@ -174,50 +161,80 @@ TEST_F(ConverterTest, ReplacesALongerMapWholeAndWritesLongLinesWhole) {
   Put("MAP.H", std::string(5000, 'o'));
   Put("#IVB", kHeader + Record(65535, 1) + Record(1, 1));
   Put("#STRINGS", std::string("\0", 1) + std::string(254, 'L') + '\0');
-  Convert();
+  EXPECT_EQ(Convert(), kConverted);
   const std::string line = "#define " + std::string(254, 'L') + "\t65535\r\n";
   EXPECT_EQ(line.size(), 270u);
   EXPECT_EQ(Get("MAP.H"), line + "#define " + std::string(254, 'L') + "\t1\r\n");
 }
 
+// The inputs are opened before the map is made, and the map before the header is read.
 TEST_F(ConverterTest, FailuresRaiseTheirIoErrorAndLeaveTheInputs) {
+  const std::string readPastEnd = "EInOutError : Read past end of file";
+  // A header of `size` bytes, and an old map.
+  auto shortHeader = [](std::size_t size) {
+    return [size] {
+      Put("#IVB", std::string(size, '\x01'));
+      Put("#STRINGS", "");
+      Put("MAP.H", "old");
+    };
+  };
+  // Two lines of 270 bytes, and a third record whose name offset is 0.
+  const std::string name(254, 'W');
+  const std::string lines = "#define " + name + "\t1\r\n#define " + name + "\t2\r\n";
   struct Case {
     const char* what;
     std::function<void()> arrange;
-    std::string className;
-    std::string message;
+    std::string error;
+    std::optional<std::string> map;  // what "MAP.H" holds afterwards, if it is a file
   };
   const Case cases[] = {
-      {"#IVB missing", [] { Put("#STRINGS", ""); }, "EInOutError", "File not found"},
-      {"#STRINGS missing", [] { Put("#IVB", kHeader); }, "EInOutError", "File not found"},
+      {"#IVB missing", [] { Put("#STRINGS", ""); }, "EInOutError : File not found", std::nullopt},
+      {"#STRINGS missing", [] { Put("#IVB", kHeader); }, "EInOutError : File not found",
+       std::nullopt},
+      {"#STRINGS missing, with an old map",
+       [] {
+         Put("MAP.H", "old");
+         Put("#IVB", kHeader);
+       },
+       "EInOutError : File not found", "old"},
       {"MAP.H a folder",
        [] {
          Put("#IVB", kHeader);
          Put("#STRINGS", "");
          fs::create_directory("MAP.H");
        },
-       "EInOutError", "Access denied"},
+       "EInOutError : Access denied", std::nullopt},
       {"#IVB shorter than its header",
        [] {
          Put("#IVB", Bytes({1, 2, 3}));
          Put("#STRINGS", "");
        },
-       "EInOutError", "Read past end of file"},
+       readPastEnd, ""},
+      {"a header of 0 bytes", shortHeader(0), readPastEnd, ""},
+      {"a header of 1 byte", shortHeader(1), readPastEnd, ""},
+      {"a header of 2 bytes", shortHeader(2), readPastEnd, ""},
+      {"a header of 3 bytes", shortHeader(3), readPastEnd, ""},
       {"a name offset of 0",
        [] {
          Put("#IVB", kHeader + Record(1, 1) + Record(2, 0));
          Put("#STRINGS", std::string("\0A\0", 3));
        },
-       "Exception", "Unknown Run-Time error : 131"},
+       "Exception : Unknown Run-Time error : 131", ""},
+      // The map holds its whole buffers, the line that runs into the third cut short.
+      {"a name offset of 0 after lines longer than a buffer",
+       [&name] {
+         Put("#IVB", kHeader + Record(1, 1) + Record(2, 1) + Record(3, 0));
+         Put("#STRINGS", std::string("\0", 1) + name + '\0');
+       },
+       "Exception : Unknown Run-Time error : 131", lines.substr(0, 512)},
   };
   for (const auto& test : cases) {
     folder_.Empty();
     test.arrange();
     const auto ivb = Snapshot("#IVB");
     const auto strings = Snapshot("#STRINGS");
-    auto error = ConvertFailing();
-    EXPECT_EQ(error->ClassName(), test.className) << test.what;
-    EXPECT_EQ(error->Message(), test.message) << test.what;
+    EXPECT_EQ(Convert(), (Conversion{kStartedLog, test.error})) << test.what;
+    EXPECT_EQ(Snapshot("MAP.H"), test.map) << test.what;
     // Whichever inputs there were are still there, as they were.
     EXPECT_EQ(Snapshot("#IVB"), ivb) << test.what;
     EXPECT_EQ(Snapshot("#STRINGS"), strings) << test.what;
@@ -234,28 +251,8 @@ TEST_F(ConverterTest, AReadOnlyInputOrMapIsAccessDenied) {
     Put("#STRINGS", "");
     Put("MAP.H", "old");
     MakeReadOnly(readOnly);
-    auto error = ConvertFailing();
-    EXPECT_EQ(error->ClassName(), "EInOutError") << readOnly;
-    EXPECT_EQ(error->Message(), "Access denied") << readOnly;
+    EXPECT_EQ(Convert(), (Conversion{kStartedLog, "EInOutError : Access denied"})) << readOnly;
     EXPECT_EQ(Get("MAP.H"), "old") << readOnly;
     folder_.Empty();
   }
-}
-
-TEST_F(ConverterTest, AFailureLeavesOnlyWholeBuffersInTheMap) {
-  const std::string name(254, 'W');
-  Put("#IVB", kHeader + Record(1, 1) + Record(2, 1) + Record(3, 0));
-  Put("#STRINGS", std::string("\0", 1) + name + '\0');
-  EXPECT_EQ(ConvertFailing()->Message(), "Unknown Run-Time error : 131");
-  const std::string lines = "#define " + name + "\t1\r\n#define " + name + "\t2\r\n";
-  EXPECT_EQ(Get("MAP.H"), lines.substr(0, 512));
-  EXPECT_TRUE(fs::exists("#IVB"));
-  EXPECT_TRUE(fs::exists("#STRINGS"));
-}
-
-TEST_F(ConverterTest, AnInputThatCannotBeOpenedLeavesAnOldMapUntouched) {
-  Put("MAP.H", "old");
-  Put("#IVB", kHeader);
-  EXPECT_EQ(ConvertFailing()->Message(), "File not found");
-  EXPECT_EQ(Get("MAP.H"), "old");
 }

@@ -1,9 +1,14 @@
 #include "driver/fatal_report.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
+
+#include "common/io_check.h"
 
 namespace {
 
@@ -18,12 +23,14 @@ bool Collect(std::string_view bytes) {
   return true;
 }
 
+// Writes a report, with no I/O error pending before it.
 std::string Report(auto write, bool fail = false) {
+  TakeIoResult();
   written.clear();
   writes = 0;
   failWrites = fail;
   {
-    ReportWriter out(Collect);
+    FunctionChannel out(Collect);
     write(out);
   }
   return written;
@@ -32,7 +39,7 @@ std::string Report(auto write, bool fail = false) {
 }  // namespace
 
 TEST(FatalReport, HasTheAddressLinesAroundTheClassAndMessage) {
-  EXPECT_EQ(Report([](ReportWriter& out) {
+  EXPECT_EQ(Report([](FunctionChannel& out) {
               WriteFatalReport(out, "EInOutError", "Access denied", 0x1BD2, {});
             }),
             "An unhandled exception occurred at $00001BD2 :\r\n"
@@ -40,7 +47,7 @@ TEST(FatalReport, HasTheAddressLinesAroundTheClassAndMessage) {
             "  $00001BD2\r\n"
             "\r\n");
   const std::uint32_t callers[] = {0xABCDEF01, 0x10};
-  EXPECT_EQ(Report([&](ReportWriter& out) {
+  EXPECT_EQ(Report([&](FunctionChannel& out) {
               WriteFatalReport(out, "ERegistryException", "Invalid registry data type: \"Path\"",
                                0xFFFFFFFF, callers);
             }),
@@ -55,17 +62,18 @@ TEST(FatalReport, HasTheAddressLinesAroundTheClassAndMessage) {
 TEST(FatalReport, WritesALongMessageWhole) {
   std::string message(2000, 'm');
   std::string report =
-      Report([&](ReportWriter& out) { WriteFatalReport(out, "Exception", message, 0, {}); });
+      Report([&](FunctionChannel& out) { WriteFatalReport(out, "Exception", message, 0, {}); });
   EXPECT_NE(report.find("Exception : " + message + "\r\n"), std::string::npos);
 }
 
 TEST(FatalReport, NamesAnObjectThatIsNotAnException) {
-  EXPECT_EQ(
-      Report([](ReportWriter& out) { WriteForeignErrorReport(out, "St12length_error", 0x20, {}); }),
-      "An unhandled exception occurred at $00000020 :\r\n"
-      "Exception object St12length_error is not of class Exception.\r\n"
-      "  $00000020\r\n"
-      "\r\n");
+  EXPECT_EQ(Report([](FunctionChannel& out) {
+              WriteForeignErrorReport(out, "St12length_error", 0x20, {});
+            }),
+            "An unhandled exception occurred at $00000020 :\r\n"
+            "Exception object St12length_error is not of class Exception.\r\n"
+            "  $00000020\r\n"
+            "\r\n");
 }
 
 TEST(FatalReport, RuntimeErrorFormListsAtMostNineCallers) {
@@ -74,13 +82,29 @@ TEST(FatalReport, RuntimeErrorFormListsAtMostNineCallers) {
   std::string expected = "Runtime error 203 at $0000ABCD\r\n  $0000ABCD\r\n";
   for (int i = 1; i <= 9; ++i) expected += "  $0000000" + std::to_string(i) + "\r\n";
   expected += "\r\n";
-  EXPECT_EQ(Report([&](ReportWriter& out) {
+  EXPECT_EQ(Report([&](FunctionChannel& out) {
               WriteRuntimeErrorReport(out, ErrorNumber{203}, 0xABCD, callers);
             }),
             expected);
 }
 
 TEST(FatalReport, StopsWritingAfterAFailedWrite) {
-  Report([](ReportWriter& out) { WriteFatalReport(out, "EInOutError", "Disk Full", 1, {}); }, true);
+  Report([](FunctionChannel& out) { WriteFatalReport(out, "EInOutError", "Disk Full", 1, {}); },
+         true);
   EXPECT_EQ(writes, 1);
+  EXPECT_EQ(TakeIoResult(), ErrorNumber::kDiskFull);
 }
+
+#ifndef _WIN32
+// A fault may come between a failed operation and its check; its report is written all the same.
+// The child sends standard output, where the report goes, to standard error, which the check reads.
+TEST(FatalReportDeathTest, AFaultIsReportedWhileAnIoErrorIsPending) {
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        SetIoError(ErrorNumber::kDiskFull);
+        ReportFault(platform::Fault::kAccessViolation, 0);
+      },
+      ::testing::ExitedWithCode(217), "EAccessViolation : Access violation");
+}
+#endif

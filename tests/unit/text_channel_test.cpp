@@ -19,11 +19,11 @@ struct Recorder {
   std::vector<std::string> handOvers;
   bool fail = false;
 
-  TextChannel Channel() {
-    return TextChannel([this](std::string_view bytes) {
+  auto Sink() {
+    return [this](std::string_view bytes) {
       handOvers.emplace_back(bytes);
       return !fail;
-    });
+    };
   }
 };
 
@@ -31,7 +31,7 @@ struct Recorder {
 
 TEST_F(TextChannelTest, HandsOverOnlyFullBuffersUntilFlushed) {
   Recorder recorder;
-  TextChannel channel = recorder.Channel();
+  TextChannel channel(recorder.Sink());
   channel.Write(std::string(200, 'a'));
   EXPECT_TRUE(recorder.handOvers.empty());
   channel.Write(std::string(56, 'b'));  // exactly full: still kept
@@ -48,9 +48,18 @@ TEST_F(TextChannelTest, HandsOverOnlyFullBuffersUntilFlushed) {
   EXPECT_FALSE(IoErrorPending());
 }
 
+TEST_F(TextChannelTest, EndLineHandsTheLineOverAtOnce) {
+  Recorder recorder;
+  TextChannel channel(recorder.Sink());
+  channel.Write("a line");
+  channel.EndLine();
+  channel.EndLine();
+  EXPECT_EQ(recorder.handOvers, (std::vector<std::string>{"a line\r\n", "\r\n"}));
+}
+
 TEST_F(TextChannelTest, AFailedFlushDropsTheBufferAndLeaves101Pending) {
   Recorder recorder;
-  TextChannel channel = recorder.Channel();
+  TextChannel channel(recorder.Sink());
   recorder.fail = true;
   channel.Write("lost line\r\n");
   channel.Flush();
@@ -62,7 +71,7 @@ TEST_F(TextChannelTest, AFailedFlushDropsTheBufferAndLeaves101Pending) {
 
 TEST_F(TextChannelTest, DoesNothingWhileAnErrorIsPending) {
   Recorder recorder;
-  TextChannel channel = recorder.Channel();
+  TextChannel channel(recorder.Sink());
   SetIoError(ErrorNumber::kReadPastEnd);
   channel.Write(std::string(600, 'x'));
   channel.Flush();
