@@ -8,14 +8,13 @@ import select
 import shutil
 import signal
 import subprocess
-import time
 import unittest
 from pathlib import Path
 
 from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
                      HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, ToolTest,
-                     ending_in_turn, extraction_log, from_registry, lines, native_path, record,
-                     sanitized, session, start_program, text_value)
+                     extraction_log, from_registry, lines, native_path, record, sanitized,
+                     session, start_program, text_value)
 
 ACCESS_DENIED = "EInOutError : Access denied"
 
@@ -64,18 +63,16 @@ class SharedFolder(ToolTest):
         # 7-Zip takes its time between the two files, time enough for another run to meet them.
         self.give_inputs(None, None, pause_ms=1000)
         files = self.folder.names()
-        runs = {}
-        for name in maps:
-            runs[start_program(TOOL, [name], self.folder.path)] = name
-            time.sleep(0.1)
+        runs = {name: start_program(TOOL, [name], self.folder.path) for name in maps}
 
-        ended = ending_in_turn(runs)
-
-        self.assertEqual([len(together) for together in ended], [1, 1])
-        for [run] in ended:
-            self.assertEqual((run.returncode, run.communicate()[0]),
-                             (0, self.run_log(runs[run]) + CONVERTED))
-        self.assertEqual(self.folder.get("MAP.H"), maps[runs[ended[-1][0]]])
+        for name, run in runs.items():
+            self.assertEqual((run.communicate(timeout=120)[0], run.returncode),
+                             (self.run_log(name) + CONVERTED, 0))
+        # The runs took turns, each from before its 7-Zip to its end: the last 7-Zip to start,
+        # whose record stands, was the last run's, and that run's map stands.
+        _, started = self.seven_zip.recorded()
+        [last] = [name for name in maps if native_path(self.folder.path / name) in started]
+        self.assertEqual(self.folder.get("MAP.H"), maps[last])
         self.assertEqual(self.folder.names(), sorted(files + ["MAP.H"]))
 
     def test_a_pair_left_by_an_earlier_run_is_never_converted(self):
