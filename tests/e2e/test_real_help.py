@@ -50,17 +50,14 @@ def reference_map(chm):
 class RealHelpFiles(RunsTest):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-7zip-"))
+        cls.scratch = Path(cls.enterClassContext(
+            tempfile.TemporaryDirectory(prefix="hlpmap-7zip-")))
         folder = cls.scratch / "7-Zip real"
         folder.mkdir()
         cls.program = folder / "7z.exe"
         cls.program.symlink_to(REAL_7Z)
         cls.registered = native_path(folder)
         cls.located = located(cls.registered + SEPARATOR)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.scratch)
 
     def setUp(self):
         # Under HKEY_LOCAL_MACHINE, where 7-Zip's installer puts it.
