@@ -11,7 +11,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -149,22 +148,6 @@ def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env
                             stdout=stdout, stderr=errors, timeout=timeout, check=False, **prepared)
     _runs.append((result, cwd, errors))
     return result.returncode, result.stdout
-
-
-def ending_in_turn(runs, timeout=120):
-    """Waits for every run (Popen); returns them in the order in which they were seen to end, in
-    groups of those seen ending together."""
-    ended = []
-    deadline = time.monotonic() + timeout
-    while sum(map(len, ended)) < len(runs):
-        if time.monotonic() > deadline:
-            raise TimeoutError("a run did not end")
-        together = [run for run in runs if run.poll() is not None and
-                    not any(run in group for group in ended)]
-        if together:
-            ended.append(together)
-        time.sleep(0.001)
-    return ended
 
 
 def native_path(path):

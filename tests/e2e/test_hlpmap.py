@@ -57,8 +57,11 @@ def routine_at(offset):
 
 
 class FatalErrors(ToolTest):
-    """An error raised in the run's own sequence, the converter's steps among them, has no caller
-    lines; one raised in a routine lists the routines it passed through."""
+    """The report of an error in the conversion, as a whole run writes it: one raised in the
+    converter's own step has no caller lines; one raised in a routine that the step calls lists
+    that routine. Which error each input gives, and what it leaves of the map, are the
+    converter's unit cases (tests/unit/converter_test.cpp), a folder named MAP.H, a short header
+    and a name offset of 0 after whole blocks among them."""
 
     def fails_with(self, class_and_message, callers, ivb, strings,
                    arrange=lambda folder: None):
@@ -78,7 +81,8 @@ class FatalErrors(ToolTest):
             folder.put("MAP.H", b"old")
             (folder.path / "MAP.H").chmod(0o444)
             if WINDOWS and os.geteuid() == 0:
-                # Wine lets root write a read-only file; an immutable one it cannot.
+                # Wine lets root write a read-only file; an immutable one it cannot. The unit
+                # case of a read-only map is skipped there.
                 path = str(folder.path / "MAP.H")
                 subprocess.run(["chattr", "+i", path], check=True)
                 self.addCleanup(subprocess.run, ["chattr", "-i", path], check=False)
@@ -86,21 +90,9 @@ class FatalErrors(ToolTest):
         self.fails_with("EInOutError : Access denied", 0, HEADER, b"", read_only)
         self.assertEqual(self.folder.get("MAP.H"), b"old")
 
-    def test_a_folder_named_map(self):
-        self.fails_with("EInOutError : Access denied", 0, HEADER, b"",
-                        lambda folder: (folder.path / "MAP.H").mkdir())
-
-    def test_a_short_header(self):
-        self.fails_with("EInOutError : Read past end of file", 0, b"\1\2\3", b"")
-        self.assertEqual(self.folder.get("MAP.H"), b"")
-
-    def test_a_name_offset_of_zero_after_two_good_records(self):
-        name = b"W" * 254
+    def test_a_name_offset_of_zero(self):
         callers = self.fails_with("Exception : Unknown Run-Time error : 131", 1,
-                                  HEADER + record(1, 1) + record(2, 1) + record(3, 0),
-                                  b"\0" + name + b"\0")
-        written = b"#define " + name + b"\t1\r\n#define " + name + b"\t2\r\n"
-        self.assertEqual(self.folder.get("MAP.H"), written[:512])
+                                  HEADER + record(1, 1) + record(2, 0), b"\0A\0")
         if not WINDOWS:
             self.assertEqual(routine_at(callers[0]), "ConvertContextMap(ExtractedPair const&)")
 

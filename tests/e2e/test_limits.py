@@ -48,7 +48,8 @@ class PatternCharacters(RunsTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-patterns-"))
+        cls.scratch = Path(cls.enterClassContext(
+            tempfile.TemporaryDirectory(prefix="hlpmap-patterns-")))
         (cls.scratch / "7-Zip").mkdir()
         (cls.scratch / "7-Zip/7z.exe").symlink_to(SYSTEM_7Z)
         cls.help_files = {}
@@ -61,10 +62,6 @@ class PatternCharacters(RunsTest):
             (folder / "sample.hhp").write_text(project)
             compile_help(folder, "sample.hhp")
             cls.help_files[name] = (folder / "sample.chm").read_bytes()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.scratch)
 
     def setUp(self):
         session().registry.set(hkcu=[text_value("Path", str(self.scratch / "7-Zip"))])

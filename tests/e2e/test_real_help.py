@@ -12,8 +12,8 @@ from pathlib import Path
 
 from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, EXTRACTION_FAILED, NOT_FOUND, ROOT,
                      SEPARATOR, SYSTEM_7Z, TOOL, WINDOWS, Folder, RunsTest, compile_help,
-                     ending_in_turn, extraction_log, located, native_path, run_program, session,
-                     start_program, text_value, topic_numbers)
+                     extraction_log, located, native_path, run_program, session, start_program,
+                     text_value, topic_numbers)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -50,17 +50,14 @@ def reference_map(chm):
 class RealHelpFiles(RunsTest):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-7zip-"))
+        cls.scratch = Path(cls.enterClassContext(
+            tempfile.TemporaryDirectory(prefix="hlpmap-7zip-")))
         folder = cls.scratch / "7-Zip real"
         folder.mkdir()
         cls.program = folder / "7z.exe"
         cls.program.symlink_to(REAL_7Z)
         cls.registered = native_path(folder)
         cls.located = located(cls.registered + SEPARATOR)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.scratch)
 
     def setUp(self):
         # Under HKEY_LOCAL_MACHINE, where 7-Zip's installer puts it.
@@ -148,16 +145,22 @@ class RealHelpFiles(RunsTest):
         expected = {name: reference_map(folder / name) for name in ("sample.chm", "other.chm")}
         self.assertNotEqual(expected["sample.chm"], expected["other.chm"])
         files = sorted(os.listdir(folder))
+        logs = {name: self.located
+                + extraction_log(name, native_path(folder), native_path(folder / name),
+                                 self.registered + SEPARATOR)
+                + self.seven_zip_output(folder / name) + CONVERTED
+                for name in expected}
         for round in range(2 if WINDOWS else 10):
             with self.subTest(round=round):
-                runs = {start_program(TOOL, [name], folder, stdout=subprocess.DEVNULL): name
-                        for name in expected}
-                ended = ending_in_turn(runs)
-                self.assertEqual([run.returncode for run in runs], [0, 0])
-                # The run that ended last converted last, and its map stands whole; runs seen to
-                # end together may have ended in either order.
-                self.assertIn((folder / "MAP.H").read_bytes(),
-                              [expected[runs[run]] for run in ended[-1]])
+                runs = {name: start_program(TOOL, [name], folder) for name in expected}
+                ended = {name: (run.communicate(timeout=120)[0], run.returncode)
+                         for name, run in runs.items()}
+                self.assertEqual(ended, {name: (log, 0) for name, log in logs.items()})
+                # The runs took turns, so the map is the whole map of the one that converted
+                # last. Which one that was, nothing here tells: not the order in which they were
+                # seen to end, for a run lets go of its folder a moment before its parent can
+                # see it end, and in that moment the other run may take the folder and end.
+                self.assertIn((folder / "MAP.H").read_bytes(), expected.values())
                 (folder / "MAP.H").unlink()
                 self.assertEqual(sorted(os.listdir(folder)), files)
 

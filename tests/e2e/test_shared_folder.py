@@ -2,20 +2,20 @@
 run's, inputs that change while they are read or are no files, a help file reached through a
 folder link, a relative 7-Zip "Path", and memory that runs out at start-up."""
 
+import ctypes
 import os
 import resource
 import select
 import shutil
-import signal
+import struct
 import subprocess
-import time
 import unittest
 from pathlib import Path
 
 from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
                      HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, ToolTest,
-                     ending_in_turn, extraction_log, from_registry, lines, native_path, record,
-                     sanitized, session, start_program, text_value)
+                     extraction_log, from_registry, lines, native_path, record, sanitized,
+                     session, start_program, text_value)
 
 ACCESS_DENIED = "EInOutError : Access denied"
 
@@ -38,19 +38,63 @@ def read_exactly(run, size):
     return data
 
 
-def stop_while_converting(run):
-    """Stops the run once it holds its three files open (MAP.H is opened last); true when it is
-    then still in its conversion, having written nothing since "execute main code..."."""
-    folder = f"/proc/{run.pid}/fd"
-    while run.poll() is None:
-        try:
-            names = [os.readlink(f"{folder}/{fd}") for fd in os.listdir(folder)]
-        except FileNotFoundError:  # a descriptor that closed while it was looked at
-            continue
-        if any(name.endswith("/MAP.H") for name in names):
-            run.send_signal(signal.SIGSTOP)
-            return not select.select([run.stdout], [], [], 0)[0]
-    return False
+_libc = ctypes.CDLL(None, use_errno=True)
+_libc.fanotify_mark.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.c_uint64, ctypes.c_int,
+                                ctypes.c_char_p]
+FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD, FAN_ALLOW = 0x1, 0x4, 0x1, 0x1
+FAN_OPEN_PERM, FAN_EVENT_ON_CHILD = 0x10000, 0x8000000
+AT_FDCWD = -100
+# struct fanotify_event_metadata (its length, version, reserved, metadata length, mask, file
+# descriptor and process) and struct fanotify_response (the file descriptor and the answer).
+EVENT = struct.Struct("=IBBHQii")
+RESPONSE = struct.Struct("=iI")
+
+
+class OpenHeld:
+    """Holds the first process that opens the named file of a folder inside its open call until
+    the context ends, letting the opens of the folder's other files through meanwhile: fanotify's
+    permission events, which need root."""
+
+    def __init__(self, folder, name):
+        self.folder = folder
+        self.name = name
+        self.held = None
+
+    def __enter__(self):
+        self.group = _libc.fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, os.O_RDONLY)
+        if self.group < 0:
+            raise OSError(ctypes.get_errno(), "fanotify_init")
+        if _libc.fanotify_mark(self.group, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD,
+                               AT_FDCWD, bytes(self.folder)) != 0:
+            error = ctypes.get_errno()
+            os.close(self.group)
+            raise OSError(error, "fanotify_mark")
+        return self
+
+    def wait(self, timeout=60):
+        """Returns once a process is held in its open of the file."""
+        while self.held is None:
+            if not select.select([self.group], [], [], timeout)[0]:
+                raise TimeoutError(f"nothing opened {self.name}")
+            events = os.read(self.group, 4096)
+            at = 0
+            while at < len(events):
+                length, _, _, _, _, descriptor, _ = EVENT.unpack_from(events, at)
+                at += length
+                opened = os.path.basename(os.readlink(f"/proc/self/fd/{descriptor}"))
+                if opened == self.name and self.held is None:
+                    self.held = descriptor
+                else:
+                    self.let_through(descriptor)
+
+    def let_through(self, descriptor):
+        os.write(self.group, RESPONSE.pack(descriptor, FAN_ALLOW))
+        os.close(descriptor)
+
+    def __exit__(self, *_):
+        if self.held is not None:
+            self.let_through(self.held)
+        os.close(self.group)  # lets through whatever it holds still
 
 
 class SharedFolder(ToolTest):
@@ -64,18 +108,16 @@ class SharedFolder(ToolTest):
         # 7-Zip takes its time between the two files, time enough for another run to meet them.
         self.give_inputs(None, None, pause_ms=1000)
         files = self.folder.names()
-        runs = {}
-        for name in maps:
-            runs[start_program(TOOL, [name], self.folder.path)] = name
-            time.sleep(0.1)
+        runs = {name: start_program(TOOL, [name], self.folder.path) for name in maps}
 
-        ended = ending_in_turn(runs)
-
-        self.assertEqual([len(together) for together in ended], [1, 1])
-        for [run] in ended:
-            self.assertEqual((run.returncode, run.communicate()[0]),
-                             (0, self.run_log(runs[run]) + CONVERTED))
-        self.assertEqual(self.folder.get("MAP.H"), maps[runs[ended[-1][0]]])
+        for name, run in runs.items():
+            self.assertEqual((run.communicate(timeout=120)[0], run.returncode),
+                             (self.run_log(name) + CONVERTED, 0))
+        # The runs took turns, each from before its 7-Zip to its end: the last 7-Zip to start,
+        # whose record stands, was the last run's, and that run's map stands.
+        _, started = self.seven_zip.recorded()
+        [last] = [name for name in maps if native_path(self.folder.path / name) in started]
+        self.assertEqual(self.folder.get("MAP.H"), maps[last])
         self.assertEqual(self.folder.names(), sorted(files + ["MAP.H"]))
 
     def test_a_pair_left_by_an_earlier_run_is_never_converted(self):
@@ -115,54 +157,50 @@ class SharedFolder(ToolTest):
                           "FIFOs or folder links of this kind")
 class ForeignFiles(ToolTest):
     def test_inputs_that_are_not_as_7zip_left_them_are_access_denied(self):
-        many = HEADER + record(1, 1) * (1 << 18)
+        # A line without a name is 12 bytes: 2^18 of them fill whole blocks, one more starts a
+        # partial block.
+        many = HEADER + record(1, 1) * ((1 << 18) + 1)
         cases = [
-            # what, what 7-Zip leaves, what happens once the conversion has begun, the files'
-            # sizes afterwards, whether the conversion got to its end
+            # what, what 7-Zip leaves, what changes while the run opens MAP.H, its inputs open
+            # and nothing of them read, the files' sizes afterwards, whether the conversion got
+            # to its end. A change is found before the map's last, partial block goes out: the
+            # map is the whole blocks of what the run read.
             ("#STRINGS emptied", (many, b"\0A\0"),
              lambda: os.truncate(self.folder.path / "#STRINGS", 0),
-             {"#IVB": len(many), "#STRINGS": 0}, True),
-            ("#IVB cut", (many, b"\0A\0"), lambda: os.truncate(self.folder.path / "#IVB", 84),
-             {"#IVB": 84, "#STRINGS": 3}, True),
+             {"#IVB": len(many), "#STRINGS": 0, "MAP.H": 12 * (1 << 18)}, True),
+            ("#IVB cut to 100 records", (many, b"\0A\0"),
+             lambda: os.truncate(self.folder.path / "#IVB", len(HEADER) + 8 * 100),
+             {"#IVB": len(HEADER) + 8 * 100, "#STRINGS": 3, "MAP.H": 5 * 256}, True),
             ("#IVB a FIFO", (None, b"\0A\0"), None, {"#STRINGS": 3}, False),
             ("MAP.H a FIFO", (HEADER + record(1, 1), b"\0A\0"), None,
              {"#IVB": 12, "#STRINGS": 3}, False),
         ]
         for what, (ivb, strings), change, sizes, to_the_end in cases:
             with self.subTest(what):
+                if change is not None and os.geteuid() != 0:
+                    self.skipTest("holding the run in its open of MAP.H needs root")
+                self.setUp()
+                self.give_inputs(ivb, strings)
+                if ivb is None:
+                    os.mkfifo(self.seven_zip.folder / "IVB.src")
+                if what == "MAP.H a FIFO":
+                    os.mkfifo(self.folder.path / "MAP.H")
                 before = self.run_log() + lines("execute main code...")
-                # A change is made while the run is stopped in the middle of its conversion; a
-                # run that was already past its records when it stopped proves nothing, and goes
-                # again.
-                for _ in range(5):
-                    self.folder.remove()
-                    self.folder.path.mkdir()
-                    self.folder.put("app.chm", b"ITSF")
-                    self.give_inputs(ivb, strings)
-                    if ivb is None:
-                        os.mkfifo(self.seven_zip.folder / "IVB.src")
-                    if what == "MAP.H a FIFO":
-                        os.mkfifo(self.folder.path / "MAP.H")
+                if change is None:
                     run = start_program(TOOL, ["app.chm"], self.folder.path)
                     self.assertEqual(read_exactly(run, len(before)), before)
-                    if change is None:
-                        break
-                    in_the_middle = stop_while_converting(run)
-                    if in_the_middle:
+                else:
+                    with OpenHeld(self.folder.path, "MAP.H") as opening:
+                        run = start_program(TOOL, ["app.chm"], self.folder.path)
+                        opening.wait()
+                        self.assertEqual(read_exactly(run, len(before)), before)
                         change()
-                    run.send_signal(signal.SIGCONT)
-                    if in_the_middle:
-                        break
-                    run.communicate(timeout=60)
                 output = before + run.communicate(timeout=60)[0]
                 ending = lines("all done! cleanup...") if to_the_end else b""
                 self.assert_fatal(output, ACCESS_DENIED, 0, before + ending)
                 self.assertEqual(run.returncode, FATAL)
                 for name, size in sizes.items():
                     self.assertEqual(os.path.getsize(self.folder.path / name), size, name)
-                if to_the_end:
-                    # The change is found before the map's last, partial block goes out.
-                    self.assertEqual(os.path.getsize(self.folder.path / "MAP.H") % 256, 0)
                 if ivb is None:
                     self.assertTrue(Path(self.folder.path / "#IVB").is_fifo())
                 self.assertEqual(self.folder.exists("MAP.H"), what != "#IVB a FIFO")

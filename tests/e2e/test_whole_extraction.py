@@ -308,8 +308,9 @@ class WholeExtraction(ToolTest):
 
     def tool_ended_under_7zip(self):
         """The tool is ended (a build cancelled) after 7-Zip has extracted "#IVB", while it waits
-        before "#STRINGS": 7-Zip ends with it, long before it would have gone on."""
-        self.seven_zip.deliver(*INPUTS, pause_ms=60_000)
+        before "#STRINGS": 7-Zip ends with it. Its wait outlasts all that the test waits for, so
+        that it cannot end of itself, however slowly the machine runs."""
+        self.seven_zip.deliver(*INPUTS, pause_ms=600_000)
         run = start_program(TOOL, ["app.chm"], self.folder.path, stdout=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while not self.folder.exists("#IVB"):
