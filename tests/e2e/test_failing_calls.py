@@ -10,9 +10,9 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from harness import (CHMCMD, EXAMPLE, EXTRACTION_FAILED, FATAL, SEPARATOR, SYSTEM_7Z, TOOLS,
-                     USAGE, WINDOWS, EXE, Folder, RunsTest, compile_help, native_path, record,
-                     run_program, session, text_value)
+from harness import (CHMCMD, EXAMPLE, EXE, EXTRACTION_FAILED, FATAL, SYSTEM_7Z, TOOLS, USAGE,
+                     WINDOWS, Folder, RunsTest, command, compile_help, native_path, record,
+                     session, text_value)
 
 PROGRAM = TOOLS / f"failing_calls{EXE}"
 
@@ -105,7 +105,7 @@ class Run:
         env = dict(session().env, HLPMAP_FAILING_CALL=schedule)
         errors = Path(self.folder.path / "errors")
         with errors.open("wb") as error_file:
-            result = subprocess.run(_command([native_path(self.help / "app.chm")]),
+            result = subprocess.run(command(PROGRAM, [native_path(self.help / "app.chm")]),
                                     cwd=self.start, env=env, stdout=subprocess.PIPE,
                                     stderr=error_file, timeout=120, check=False)
         self.status = result.returncode
@@ -122,12 +122,6 @@ class Run:
 
     def pair(self):
         return self.files.get("#IVB"), self.files.get("#STRINGS")
-
-
-def _command(arguments):
-    if WINDOWS:
-        return ["setarch", "-R", "wine", str(PROGRAM)] + arguments
-    return [str(PROGRAM)] + arguments
 
 
 @unittest.skipUnless(CHMCMD and SYSTEM_7Z, "needs chmcmd and 7z for the sample's pair")
