@@ -14,7 +14,8 @@ const std::string& CheckArguments(const std::vector<std::string>& arguments) {
   // Only a regular file is for 7-Zip to read to its end; a name that cannot be looked at names
   // no help file.
   platform::FileKind kind = platform::FileKind::kNone;
-  if (arguments.size() == 1 && platform::FindFile(arguments.front().c_str(), kind) == platform::kSuccess &&
+  if (arguments.size() == 1 &&
+      platform::FindFile(arguments.front().c_str(), kind) == platform::kSuccess &&
       kind == platform::FileKind::kRegular) {
     return arguments.front();
   }

@@ -91,7 +91,7 @@ HLPMAP_ROUTINE void RemovePair() {
 // The pair that 7-Zip left, where it ended by itself with 0: one that failed, or was ended, may
 // have left a pair cut short.
 HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& sevenZipProgram,
-                                                       const std::string& chmFullPath) {
+                                                        const std::string& chmFullPath) {
   ExtractedPair pair;
   if (platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath)) ==
           platform::kSuccess &&

@@ -47,4 +47,3 @@ inline Expectation Expect(const std::string& ivb, const std::string& strings) {
   }
   return expected;
 }
-

@@ -154,8 +154,8 @@ std::size_t EndingStart(const Outcome& outcome) {
       "(#IVB or #STRINGS files is not found\\.\\.\\.|FAIL: Cannot change work directory to "
       "[^\r\n]*)\r\n$");
   static const std::regex usage("Usage: hlpmap filename\\.chm\r\n$");
-  const std::map<int, const std::regex*> endings = {{0, nullptr}, {217, &report},
-                                                    {254, &notFound}, {255, &usage}};
+  const std::map<int, const std::regex*> endings = {
+      {0, nullptr}, {217, &report}, {254, &notFound}, {255, &usage}};
   const auto ending = endings.find(outcome.status);
   Require(ending != endings.end());
   if (ending->second == nullptr) {

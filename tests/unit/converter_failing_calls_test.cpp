@@ -175,7 +175,6 @@ class FileSizeLimit {
   void (*handler_)(int);
 };
 
-
 // As an `inARow`: every call from the first that fails.
 constexpr int kFromThenOn = std::numeric_limits<int>::max() / 2;
 // EIO has no Windows code of its own: the error table reports it by its number.

@@ -38,7 +38,8 @@ struct BatchReader::State {
 };
 
 bool BatchReader::State::SetUpRing() {
-  if (SystemCall(&SystemCalls::ringInit, static_cast<unsigned>(kBatchSize), ring) != 0) return false;
+  if (SystemCall(&SystemCalls::ringInit, static_cast<unsigned>(kBatchSize), ring) != 0)
+    return false;
   bool reads = false;
   if (SystemCall(&SystemCalls::ringProbeRead, ring, reads) != 0 || !reads) {
     SystemCall(&SystemCalls::ringExit, ring);

@@ -53,7 +53,8 @@ SystemError Open(const char* name, int flags, std::intptr_t& handle, struct stat
     return kErrorAccessDenied;
   }
   int descriptor = -1;
-  const int opened = SystemCall(&SystemCalls::open, name, flags | O_CLOEXEC | O_NONBLOCK, descriptor);
+  const int opened =
+      SystemCall(&SystemCalls::open, name, flags | O_CLOEXEC | O_NONBLOCK, descriptor);
   if (opened != 0) return SystemErrorFromErrno(opened);
   // O_NONBLOCK changes nothing for a regular file, so it stays.
   const int checked = SystemCall(&SystemCalls::fstat, descriptor, status);
@@ -131,7 +132,8 @@ SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted
   const std::size_t available = position < size ? static_cast<std::size_t>(size - position) : 0;
   return ReadWhole(wanted, available, got, [&](std::size_t done, std::size_t& count) {
     return SystemCall(&SystemCalls::pread, Descriptor(handle_), static_cast<char*>(buffer) + done,
-                      wanted - done, static_cast<off_t>(position) + static_cast<off_t>(done), count);
+                      wanted - done, static_cast<off_t>(position) + static_cast<off_t>(done),
+                      count);
   });
 }
 

@@ -36,8 +36,8 @@ std::string RegistryFilePath(RegistryRoot root) {
 std::string ReadRegularFile(const std::string& path) {
   std::string text;
   int descriptor = -1;
-  if (SystemCall(&SystemCalls::open, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC,
-                 descriptor) != 0) {
+  if (SystemCall(&SystemCalls::open, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, descriptor) !=
+      0) {
     return text;
   }
   struct stat status {};

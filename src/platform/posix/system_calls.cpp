@@ -24,78 +24,80 @@ int Transferred(ssize_t count, std::size_t& bytes) {
 }  // namespace
 
 SystemCalls systemCalls = {
-    .open = [](const char* name, int flags, int& descriptor) {
-      descriptor = ::open(name, flags, 0666);
-      return ErrorOf(descriptor < 0);
-    },
-    .close = [](int descriptor) {
-      // Linux closes the descriptor even when a signal interrupts the close: it is not made again.
-      return ::close(descriptor) != 0 && errno != EINTR ? errno : 0;
-    },
-    .read = [](int descriptor, void* buffer, std::size_t size, std::size_t& got) {
-      return Transferred(::read(descriptor, buffer, size), got);
-    },
-    .pread = [](int descriptor, void* buffer, std::size_t size, off_t position,
-                std::size_t& got) {
-      return Transferred(::pread(descriptor, buffer, size, position), got);
-    },
-    .write = [](int descriptor, const void* bytes, std::size_t size, std::size_t& written) {
-      return Transferred(::write(descriptor, bytes, size), written);
-    },
+    .open =
+        [](const char* name, int flags, int& descriptor) {
+          descriptor = ::open(name, flags, 0666);
+          return ErrorOf(descriptor < 0);
+        },
+    .close =
+        [](int descriptor) {
+          // Linux closes the descriptor even when a signal interrupts the close: it is not made
+          // again.
+          return ::close(descriptor) != 0 && errno != EINTR ? errno : 0;
+        },
+    .read = [](int descriptor, void* buffer, std::size_t size,
+               std::size_t& got) { return Transferred(::read(descriptor, buffer, size), got); },
+    .pread =
+        [](int descriptor, void* buffer, std::size_t size, off_t position, std::size_t& got) {
+          return Transferred(::pread(descriptor, buffer, size, position), got);
+        },
+    .write =
+        [](int descriptor, const void* bytes, std::size_t size, std::size_t& written) {
+          return Transferred(::write(descriptor, bytes, size), written);
+        },
     .ftruncate = [](int descriptor, off_t size) { return ErrorOf(::ftruncate(descriptor, size)); },
     .stat = [](const char* name, struct stat& status) { return ErrorOf(::stat(name, &status)); },
-    .fstat = [](int descriptor, struct stat& status) {
-      return ErrorOf(::fstat(descriptor, &status));
-    },
+    .fstat = [](int descriptor,
+                struct stat& status) { return ErrorOf(::fstat(descriptor, &status)); },
     .unlink = [](const char* name) { return ErrorOf(::unlink(name)); },
-    .getcwd = [](char* buffer, std::size_t size) {
-      return ErrorOf(::getcwd(buffer, size) == nullptr);
-    },
+    .getcwd = [](char* buffer,
+                 std::size_t size) { return ErrorOf(::getcwd(buffer, size) == nullptr); },
     .chdir = [](const char* folder) { return ErrorOf(::chdir(folder)); },
-    .realpath = [](const char* name, char* resolved) {
-      return ErrorOf(::realpath(name, resolved) == nullptr);
-    },
+    .realpath = [](const char* name,
+                   char* resolved) { return ErrorOf(::realpath(name, resolved) == nullptr); },
     .flock = [](int descriptor, int operation) { return ErrorOf(::flock(descriptor, operation)); },
-    .spawn = [](pid_t& child, const char* program, const posix_spawnattr_t& attributes,
-                char* const arguments[]) {
-      return posix_spawn(&child, program, nullptr, &attributes, arguments, environ);
-    },
+    .spawn =
+        [](pid_t& child, const char* program, const posix_spawnattr_t& attributes,
+           char* const arguments[]) {
+          return posix_spawn(&child, program, nullptr, &attributes, arguments, environ);
+        },
     .waitpid = [](pid_t child, int& status) { return ErrorOf(::waitpid(child, &status, 0) < 0); },
     .kill = [](pid_t process, int signal) { return ErrorOf(::kill(process, signal)); },
-    .signal = [](int number, void (*handler)(int)) {
-      return ErrorOf(std::signal(number, handler) == SIG_ERR);
-    },
-    .sigaction = [](int number, const struct sigaction& action) {
-      return ErrorOf(::sigaction(number, &action, nullptr));
-    },
+    .signal = [](int number,
+                 void (*handler)(int)) { return ErrorOf(std::signal(number, handler) == SIG_ERR); },
+    .sigaction =
+        [](int number, const struct sigaction& action) {
+          return ErrorOf(::sigaction(number, &action, nullptr));
+        },
     .sigaltstack = [](const stack_t& stack) { return ErrorOf(::sigaltstack(&stack, nullptr)); },
-    .getrlimit = [](int resource, rlimit& limit) {
-      return ErrorOf(::getrlimit(resource, &limit));
-    },
+    .getrlimit = [](int resource, rlimit& limit) { return ErrorOf(::getrlimit(resource, &limit)); },
 #if defined(__linux__)
-    .ringInit = [](unsigned entries, io_uring& ring) {
-      return -io_uring_queue_init(entries, &ring, 0);
-    },
-    .ringProbeRead = [](io_uring& ring, bool& supported) {
-      io_uring_probe* probe = io_uring_get_probe_ring(&ring);
-      if (probe == nullptr) return ENOMEM;  // the probe's memory, or the kernel's answer
-      supported = io_uring_opcode_supported(probe, IORING_OP_READ) != 0;
-      io_uring_free_probe(probe);
-      return 0;
-    },
-    .ringSubmitAndWait = [](io_uring& ring, unsigned waitCount, unsigned& submitted) {
-      const int count = io_uring_submit_and_wait(&ring, waitCount);
-      submitted = count < 0 ? 0 : static_cast<unsigned>(count);
-      return count < 0 ? -count : 0;
-    },
-    .ringWait = [](io_uring& ring, unsigned count) {
-      io_uring_cqe* completion = nullptr;
-      return -io_uring_wait_cqe_nr(&ring, &completion, count);
-    },
-    .ringExit = [](io_uring& ring) {
-      io_uring_queue_exit(&ring);
-      return 0;
-    },
+    .ringInit = [](unsigned entries,
+                   io_uring& ring) { return -io_uring_queue_init(entries, &ring, 0); },
+    .ringProbeRead =
+        [](io_uring& ring, bool& supported) {
+          io_uring_probe* probe = io_uring_get_probe_ring(&ring);
+          if (probe == nullptr) return ENOMEM;  // the probe's memory, or the kernel's answer
+          supported = io_uring_opcode_supported(probe, IORING_OP_READ) != 0;
+          io_uring_free_probe(probe);
+          return 0;
+        },
+    .ringSubmitAndWait =
+        [](io_uring& ring, unsigned waitCount, unsigned& submitted) {
+          const int count = io_uring_submit_and_wait(&ring, waitCount);
+          submitted = count < 0 ? 0 : static_cast<unsigned>(count);
+          return count < 0 ? -count : 0;
+        },
+    .ringWait =
+        [](io_uring& ring, unsigned count) {
+          io_uring_cqe* completion = nullptr;
+          return -io_uring_wait_cqe_nr(&ring, &completion, count);
+        },
+    .ringExit =
+        [](io_uring& ring) {
+          io_uring_queue_exit(&ring);
+          return 0;
+        },
 #endif
     .exit = [](int status) { _exit(status); },
 };

@@ -20,8 +20,8 @@ std::string Convert(std::wstring_view text, bool& substituted) {
   const char* defaultChar = utf8 ? nullptr : "?";
   int size = 0;
   std::string name;
-  DWORD error = SystemCall(&SystemCalls::wideCharToMultiByte, flags, text, nullptr, 0,
-                           defaultChar, used, size);
+  DWORD error = SystemCall(&SystemCalls::wideCharToMultiByte, flags, text, nullptr, 0, defaultChar,
+                           used, size);
   if (error == ERROR_SUCCESS) {
     name.assign(static_cast<std::size_t>(size), '\0');
     int length = 0;

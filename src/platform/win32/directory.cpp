@@ -123,7 +123,8 @@ SystemError LockWorkDir() {
   }
   if (named != kSuccess) return named;
   // Windows names compare without regard to case, so the lock's name does too.
-  DWORD error = SystemCall(&SystemCalls::charUpperBuffW, path.data(), static_cast<DWORD>(path.size()));
+  DWORD error =
+      SystemCall(&SystemCalls::charUpperBuffW, path.data(), static_cast<DWORD>(path.size()));
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   char name[64];
   std::snprintf(name, sizeof name, "Local\\hlpmap-folder-%016llx",

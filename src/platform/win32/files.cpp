@@ -26,9 +26,8 @@ SystemError ReadWhole(HANDLE file, void* buffer, std::size_t wanted, std::size_t
   got = 0;
   while (got < wanted && (got == 0 || got < available)) {
     DWORD count = 0;
-    const DWORD error =
-        SystemCall(&SystemCalls::readFile, file, static_cast<char*>(buffer) + got,
-                   static_cast<DWORD>(std::min(wanted - got, kMaxTransfer)), count);
+    const DWORD error = SystemCall(&SystemCalls::readFile, file, static_cast<char*>(buffer) + got,
+                                   static_cast<DWORD>(std::min(wanted - got, kMaxTransfer)), count);
     if (error != ERROR_SUCCESS) return SystemErrorOf(error);
     if (count == 0) break;  // the end of the file
     got += count;
@@ -88,10 +87,9 @@ SystemError File::Write(const void* bytes, std::size_t size, std::size_t& writte
   written = 0;
   while (written < size) {
     DWORD count = 0;
-    const DWORD error = SystemCall(&SystemCalls::writeFile, Handle(handle_),
-                                   static_cast<const char*>(bytes) + written,
-                                   static_cast<DWORD>(std::min(size - written, kMaxTransfer)),
-                                   count);
+    const DWORD error = SystemCall(
+        &SystemCalls::writeFile, Handle(handle_), static_cast<const char*>(bytes) + written,
+        static_cast<DWORD>(std::min(size - written, kMaxTransfer)), count);
     if (error != ERROR_SUCCESS) return SystemErrorOf(error);
     if (count == 0) return kErrorDiskFull;  // nothing written: the device is full
     written += count;

@@ -44,8 +44,8 @@ class WindowsRegistry : public Registry {
     DWORD size = 0;
     DWORD error = Code(WideName(valueName, wideName));
     if (error == ERROR_SUCCESS &&
-        SystemCall(&SystemCalls::regQueryValueExW, opened, wideName.c_str(), type, nullptr,
-                   size) == ERROR_SUCCESS) {
+        SystemCall(&SystemCalls::regQueryValueExW, opened, wideName.c_str(), type, nullptr, size) ==
+            ERROR_SUCCESS) {
       std::string bytes;
       error = ReadValue(opened, wideName, type, size, bytes);
       found.value = {type, std::move(bytes)};

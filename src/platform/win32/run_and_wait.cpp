@@ -50,9 +50,9 @@ SystemError RunAndWait(const ProcessInvocation& invocation) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   // Suspended until it is in the job, so that nothing it starts escapes the job either.
-  error = SystemCall(&SystemCalls::createProcessA, buffer.data(),
-                     static_cast<DWORD>(NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED), startup,
-                     process);
+  error =
+      SystemCall(&SystemCalls::createProcessA, buffer.data(),
+                 static_cast<DWORD>(NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED), startup, process);
   DWORD exitCode = 1;
   if (error == ERROR_SUCCESS) {
     error = RunInJob(job, process, exitCode);

@@ -26,134 +26,154 @@ DWORD Opened(HANDLE opened, HANDLE& handle) {
 }  // namespace
 
 SystemCalls systemCalls = {
-    .createFileA = [](const char* name, DWORD access, DWORD share, DWORD disposition, DWORD flags,
-                      HANDLE& handle) {
-      return Opened(CreateFileA(name, access, share, nullptr, disposition, flags, nullptr), handle);
-    },
-    .createFileW = [](const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
-                      DWORD flags, HANDLE& handle) {
-      return Opened(CreateFileW(name, access, share, nullptr, disposition, flags, nullptr), handle);
-    },
-    .readFile = [](HANDLE file, void* buffer, DWORD size, DWORD& got) {
-      got = 0;
-      return ErrorOf(ReadFile(file, buffer, size, &got, nullptr));
-    },
-    .writeFile = [](HANDLE file, const void* bytes, DWORD size, DWORD& written) {
-      written = 0;
-      return ErrorOf(WriteFile(file, bytes, size, &written, nullptr));
-    },
-    .getFileSize = [](HANDLE file, LONGLONG& size) {
-      LARGE_INTEGER bytes{};
-      const DWORD error = ErrorOf(GetFileSizeEx(file, &bytes));
-      size = bytes.QuadPart;
-      return error;
-    },
-    .setFilePointer = [](HANDLE file, LONGLONG position) {
-      LARGE_INTEGER distance;
-      distance.QuadPart = position;
-      return ErrorOf(SetFilePointerEx(file, distance, nullptr, FILE_BEGIN));
-    },
+    .createFileA =
+        [](const char* name, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+           HANDLE& handle) {
+          return Opened(CreateFileA(name, access, share, nullptr, disposition, flags, nullptr),
+                        handle);
+        },
+    .createFileW =
+        [](const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+           HANDLE& handle) {
+          return Opened(CreateFileW(name, access, share, nullptr, disposition, flags, nullptr),
+                        handle);
+        },
+    .readFile =
+        [](HANDLE file, void* buffer, DWORD size, DWORD& got) {
+          got = 0;
+          return ErrorOf(ReadFile(file, buffer, size, &got, nullptr));
+        },
+    .writeFile =
+        [](HANDLE file, const void* bytes, DWORD size, DWORD& written) {
+          written = 0;
+          return ErrorOf(WriteFile(file, bytes, size, &written, nullptr));
+        },
+    .getFileSize =
+        [](HANDLE file, LONGLONG& size) {
+          LARGE_INTEGER bytes{};
+          const DWORD error = ErrorOf(GetFileSizeEx(file, &bytes));
+          size = bytes.QuadPart;
+          return error;
+        },
+    .setFilePointer =
+        [](HANDLE file, LONGLONG position) {
+          LARGE_INTEGER distance;
+          distance.QuadPart = position;
+          return ErrorOf(SetFilePointerEx(file, distance, nullptr, FILE_BEGIN));
+        },
     .setEndOfFile = [](HANDLE file) { return ErrorOf(SetEndOfFile(file)); },
     .closeHandle = [](HANDLE handle) { return ErrorOf(CloseHandle(handle)); },
     .deleteFileA = [](const char* name) { return ErrorOf(DeleteFileA(name)); },
-    .getFileAttributesA = [](const char* name, DWORD& attributes) {
-      attributes = GetFileAttributesA(name);
-      return ErrorOf(attributes != INVALID_FILE_ATTRIBUTES);
-    },
-    .getFileAttributesW = [](const wchar_t* name, DWORD& attributes) {
-      attributes = GetFileAttributesW(name);
-      return ErrorOf(attributes != INVALID_FILE_ATTRIBUTES);
-    },
-    .getFileInformationByHandle = [](HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
-      return ErrorOf(GetFileInformationByHandle(file, &information));
-    },
-    .getCurrentDirectoryW = [](wchar_t* buffer, DWORD size, DWORD& length) {
-      return TextLength(GetCurrentDirectoryW(size, buffer), length);
-    },
-    .getFullPathNameW = [](const wchar_t* name, wchar_t* buffer, DWORD size, DWORD& length) {
-      return TextLength(GetFullPathNameW(name, size, buffer, nullptr), length);
-    },
-    .getFinalPathNameByHandleW = [](HANDLE file, wchar_t* buffer, DWORD size, DWORD& length) {
-      return TextLength(GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED),
-                        length);
-    },
-    .setCurrentDirectoryA = [](const char* folder) {
-      return ErrorOf(SetCurrentDirectoryA(folder));
-    },
-    .charUpperBuffW = [](wchar_t* text, DWORD length) {
-      return ErrorOf(CharUpperBuffW(text, length) == length);
-    },
-    .getACP = [](UINT& codePage) {
-      codePage = GetACP();
-      return DWORD{ERROR_SUCCESS};
-    },
-    .wideCharToMultiByte = [](DWORD flags, std::wstring_view text, char* buffer, int size,
-                              const char* defaultChar, BOOL* usedDefault, int& length) {
-      length = WideCharToMultiByte(CP_ACP, flags, text.data(), static_cast<int>(text.size()),
-                                   buffer, size, defaultChar, usedDefault);
-      return ErrorOf(length != 0);
-    },
-    .multiByteToWideChar = [](std::string_view text, wchar_t* buffer, int size, int& length) {
-      length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), buffer,
-                                   size);
-      return ErrorOf(length != 0);
-    },
-    .createMutexA = [](const char* name, HANDLE& mutex) {
-      mutex = CreateMutexA(nullptr, FALSE, name);
-      return ErrorOf(mutex != nullptr);
-    },
-    .waitForSingleObject = [](HANDLE object, DWORD& result) {
-      result = WaitForSingleObject(object, INFINITE);
-      return ErrorOf(result != WAIT_FAILED);
-    },
-    .createJobObjectA = [](HANDLE& job) {
-      job = CreateJobObjectA(nullptr, nullptr);
-      return ErrorOf(job != nullptr);
-    },
-    .setInformationJobObject = [](HANDLE job, JOBOBJECT_EXTENDED_LIMIT_INFORMATION& limits) {
-      return ErrorOf(SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                             sizeof limits));
-    },
-    .createProcessA = [](char* commandLine, DWORD flags, STARTUPINFOA& startup,
-                         PROCESS_INFORMATION& process) {
-      return ErrorOf(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, flags, nullptr,
-                                    nullptr, &startup, &process));
-    },
-    .assignProcessToJobObject = [](HANDLE job, HANDLE process) {
-      return ErrorOf(AssignProcessToJobObject(job, process));
-    },
-    .terminateProcess = [](HANDLE process, UINT exitCode) {
-      return ErrorOf(TerminateProcess(process, exitCode));
-    },
-    .resumeThread = [](HANDLE thread) {
-      return ErrorOf(ResumeThread(thread) != static_cast<DWORD>(-1));
-    },
-    .getExitCodeProcess = [](HANDLE process, DWORD& exitCode) {
-      return ErrorOf(GetExitCodeProcess(process, &exitCode));
-    },
-    .regOpenKeyExA = [](HKEY root, const char* key, HKEY& opened) {
-      return static_cast<DWORD>(RegOpenKeyExA(root, key, 0, KEY_READ, &opened));
-    },
-    .regQueryValueExW = [](HKEY key, const wchar_t* name, DWORD& type, BYTE* data, DWORD& size) {
-      return static_cast<DWORD>(RegQueryValueExW(key, name, nullptr, &type, data, &size));
-    },
+    .getFileAttributesA =
+        [](const char* name, DWORD& attributes) {
+          attributes = GetFileAttributesA(name);
+          return ErrorOf(attributes != INVALID_FILE_ATTRIBUTES);
+        },
+    .getFileAttributesW =
+        [](const wchar_t* name, DWORD& attributes) {
+          attributes = GetFileAttributesW(name);
+          return ErrorOf(attributes != INVALID_FILE_ATTRIBUTES);
+        },
+    .getFileInformationByHandle =
+        [](HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
+          return ErrorOf(GetFileInformationByHandle(file, &information));
+        },
+    .getCurrentDirectoryW =
+        [](wchar_t* buffer, DWORD size, DWORD& length) {
+          return TextLength(GetCurrentDirectoryW(size, buffer), length);
+        },
+    .getFullPathNameW =
+        [](const wchar_t* name, wchar_t* buffer, DWORD size, DWORD& length) {
+          return TextLength(GetFullPathNameW(name, size, buffer, nullptr), length);
+        },
+    .getFinalPathNameByHandleW =
+        [](HANDLE file, wchar_t* buffer, DWORD size, DWORD& length) {
+          return TextLength(GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED),
+                            length);
+        },
+    .setCurrentDirectoryA =
+        [](const char* folder) { return ErrorOf(SetCurrentDirectoryA(folder)); },
+    .charUpperBuffW = [](wchar_t* text,
+                         DWORD length) { return ErrorOf(CharUpperBuffW(text, length) == length); },
+    .getACP =
+        [](UINT& codePage) {
+          codePage = GetACP();
+          return DWORD{ERROR_SUCCESS};
+        },
+    .wideCharToMultiByte =
+        [](DWORD flags, std::wstring_view text, char* buffer, int size, const char* defaultChar,
+           BOOL* usedDefault, int& length) {
+          length = WideCharToMultiByte(CP_ACP, flags, text.data(), static_cast<int>(text.size()),
+                                       buffer, size, defaultChar, usedDefault);
+          return ErrorOf(length != 0);
+        },
+    .multiByteToWideChar =
+        [](std::string_view text, wchar_t* buffer, int size, int& length) {
+          length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                       buffer, size);
+          return ErrorOf(length != 0);
+        },
+    .createMutexA =
+        [](const char* name, HANDLE& mutex) {
+          mutex = CreateMutexA(nullptr, FALSE, name);
+          return ErrorOf(mutex != nullptr);
+        },
+    .waitForSingleObject =
+        [](HANDLE object, DWORD& result) {
+          result = WaitForSingleObject(object, INFINITE);
+          return ErrorOf(result != WAIT_FAILED);
+        },
+    .createJobObjectA =
+        [](HANDLE& job) {
+          job = CreateJobObjectA(nullptr, nullptr);
+          return ErrorOf(job != nullptr);
+        },
+    .setInformationJobObject =
+        [](HANDLE job, JOBOBJECT_EXTENDED_LIMIT_INFORMATION& limits) {
+          return ErrorOf(SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                                 sizeof limits));
+        },
+    .createProcessA =
+        [](char* commandLine, DWORD flags, STARTUPINFOA& startup, PROCESS_INFORMATION& process) {
+          return ErrorOf(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, flags,
+                                        nullptr, nullptr, &startup, &process));
+        },
+    .assignProcessToJobObject =
+        [](HANDLE job, HANDLE process) { return ErrorOf(AssignProcessToJobObject(job, process)); },
+    .terminateProcess = [](HANDLE process,
+                           UINT exitCode) { return ErrorOf(TerminateProcess(process, exitCode)); },
+    .resumeThread =
+        [](HANDLE thread) { return ErrorOf(ResumeThread(thread) != static_cast<DWORD>(-1)); },
+    .getExitCodeProcess =
+        [](HANDLE process, DWORD& exitCode) {
+          return ErrorOf(GetExitCodeProcess(process, &exitCode));
+        },
+    .regOpenKeyExA =
+        [](HKEY root, const char* key, HKEY& opened) {
+          return static_cast<DWORD>(RegOpenKeyExA(root, key, 0, KEY_READ, &opened));
+        },
+    .regQueryValueExW =
+        [](HKEY key, const wchar_t* name, DWORD& type, BYTE* data, DWORD& size) {
+          return static_cast<DWORD>(RegQueryValueExW(key, name, nullptr, &type, data, &size));
+        },
     .regCloseKey = [](HKEY key) { return static_cast<DWORD>(RegCloseKey(key)); },
-    .getStdHandle = [](DWORD which, HANDLE& handle) {
-      return Opened(GetStdHandle(which), handle);
-    },
-    .getCommandLineW = [](const wchar_t*& commandLine) {
-      commandLine = GetCommandLineW();
-      return DWORD{ERROR_SUCCESS};
-    },
-    .getModuleHandleA = [](HMODULE& module) {
-      module = GetModuleHandleA(nullptr);
-      return ErrorOf(module != nullptr);
-    },
+    .getStdHandle = [](DWORD which, HANDLE& handle) { return Opened(GetStdHandle(which), handle); },
+    .getCommandLineW =
+        [](const wchar_t*& commandLine) {
+          commandLine = GetCommandLineW();
+          return DWORD{ERROR_SUCCESS};
+        },
+    .getModuleHandleA =
+        [](HMODULE& module) {
+          module = GetModuleHandleA(nullptr);
+          return ErrorOf(module != nullptr);
+        },
     .setThreadStackGuarantee = [](ULONG& size) { return ErrorOf(SetThreadStackGuarantee(&size)); },
-    .setUnhandledExceptionFilter = [](LPTOP_LEVEL_EXCEPTION_FILTER filter) {
-      SetUnhandledExceptionFilter(filter);  // gives the filter before it, or none: never fails
-      return DWORD{ERROR_SUCCESS};
-    },
+    .setUnhandledExceptionFilter =
+        [](LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+          SetUnhandledExceptionFilter(filter);  // gives the filter before it, or none: never fails
+          return DWORD{ERROR_SUCCESS};
+        },
     .exitProcess = [](UINT status) { ExitProcess(status); },
 };
 

@@ -15,10 +15,10 @@ namespace platform {
 
 struct SystemCalls {
   // Files
-  DWORD (*createFileA)(const char* name, DWORD access, DWORD share, DWORD disposition,
-                       DWORD flags, HANDLE& handle);
-  DWORD (*createFileW)(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
-                       DWORD flags, HANDLE& handle);
+  DWORD (*createFileA)
+  (const char* name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle);
+  DWORD (*createFileW)
+  (const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle);
   // `got` and `written` may be fewer bytes than asked, as the system may give.
   DWORD (*readFile)(HANDLE file, void* buffer, DWORD size, DWORD& got);
   DWORD (*writeFile)(HANDLE file, const void* bytes, DWORD size, DWORD& written);
@@ -40,8 +40,9 @@ struct SystemCalls {
   // The ANSI code page, and conversions between it and UTF-16: each gives the length it wrote, or
   // with no buffer the size it needs.
   DWORD (*getACP)(UINT& codePage);
-  DWORD (*wideCharToMultiByte)(DWORD flags, std::wstring_view text, char* buffer, int size,
-                               const char* defaultChar, BOOL* usedDefault, int& length);
+  DWORD (*wideCharToMultiByte)
+  (DWORD flags, std::wstring_view text, char* buffer, int size, const char* defaultChar,
+   BOOL* usedDefault, int& length);
   DWORD (*multiByteToWideChar)(std::string_view text, wchar_t* buffer, int size, int& length);
   // The lock of a folder
   DWORD (*createMutexA)(const char* name, HANDLE& mutex);
@@ -49,8 +50,8 @@ struct SystemCalls {
   // Child processes
   DWORD (*createJobObjectA)(HANDLE& job);
   DWORD (*setInformationJobObject)(HANDLE job, JOBOBJECT_EXTENDED_LIMIT_INFORMATION& limits);
-  DWORD (*createProcessA)(char* commandLine, DWORD flags, STARTUPINFOA& startup,
-                          PROCESS_INFORMATION& process);
+  DWORD (*createProcessA)
+  (char* commandLine, DWORD flags, STARTUPINFOA& startup, PROCESS_INFORMATION& process);
   DWORD (*assignProcessToJobObject)(HANDLE job, HANDLE process);
   DWORD (*terminateProcess)(HANDLE process, UINT exitCode);
   DWORD (*resumeThread)(HANDLE thread);

@@ -58,8 +58,8 @@ Way Next(const char* name, std::size_t size, bool writes) {
   made.push_back(name);
   if (static_cast<long>(made.size()) != schedule.number) return Way::kNone;
   if (!Applies(schedule.way, size, writes)) return Way::kNone;
-  failed = "failed: " + std::to_string(schedule.number) + " " + name + " " +
-           WayName(schedule.way) + "\n";
+  failed = "failed: " + std::to_string(schedule.number) + " " + name + " " + WayName(schedule.way) +
+           "\n";
   return schedule.way;
 }
 

@@ -36,7 +36,6 @@ void ReportCalls();
 // Each build's: puts the counting functions in the table's place.
 void ArmTable();
 
-
 // Each build's: writes the text on standard error, past the table.
 void WriteError(const char* text, std::size_t size);
 

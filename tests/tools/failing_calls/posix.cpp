@@ -40,24 +40,30 @@ struct Counted<Entry, name> {
 template <const char* name>
 int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
   const Way way = Next(name, size);
-  if (way == Way::kShort) size /= 2;
-  else if (way != Way::kNone) return ErrorOf(way);
+  if (way == Way::kShort)
+    size /= 2;
+  else if (way != Way::kNone)
+    return ErrorOf(way);
   return system.read(descriptor, buffer, size, got);
 }
 
 template <const char* name>
 int Pread(int descriptor, void* buffer, std::size_t size, off_t position, std::size_t& got) {
   const Way way = Next(name, size);
-  if (way == Way::kShort) size /= 2;
-  else if (way != Way::kNone) return ErrorOf(way);
+  if (way == Way::kShort)
+    size /= 2;
+  else if (way != Way::kNone)
+    return ErrorOf(way);
   return system.pread(descriptor, buffer, size, position, got);
 }
 
 template <const char* name>
 int Write(int descriptor, const void* bytes, std::size_t size, std::size_t& written) {
   const Way way = Next(name, size, true);
-  if (way == Way::kShort) size /= 2;
-  else if (way != Way::kNone) return ErrorOf(way);
+  if (way == Way::kShort)
+    size /= 2;
+  else if (way != Way::kNone)
+    return ErrorOf(way);
   return system.write(descriptor, bytes, size, written);
 }
 
@@ -67,45 +73,48 @@ void Exit(int status) {
 }
 
 #define NAMED(entry) constexpr char entry##Name[] = #entry;
-NAMED(open) NAMED(close) NAMED(read) NAMED(pread) NAMED(write) NAMED(ftruncate) NAMED(stat)
-NAMED(fstat) NAMED(unlink) NAMED(getcwd) NAMED(chdir) NAMED(realpath) NAMED(flock) NAMED(spawn)
-NAMED(waitpid) NAMED(kill) NAMED(signal) NAMED(sigaction) NAMED(sigaltstack) NAMED(getrlimit)
+NAMED(open)
+NAMED(close) NAMED(read) NAMED(pread) NAMED(write) NAMED(ftruncate) NAMED(stat) NAMED(fstat)
+    NAMED(unlink) NAMED(getcwd) NAMED(chdir) NAMED(realpath) NAMED(flock) NAMED(spawn)
+        NAMED(waitpid) NAMED(kill) NAMED(signal) NAMED(sigaction) NAMED(sigaltstack)
+            NAMED(getrlimit)
 #if defined(__linux__)
-NAMED(ringInit) NAMED(ringProbeRead) NAMED(ringSubmitAndWait) NAMED(ringWait) NAMED(ringExit)
+                NAMED(ringInit) NAMED(ringProbeRead) NAMED(ringSubmitAndWait) NAMED(ringWait)
+                    NAMED(ringExit)
 #endif
 #undef NAMED
 
 #define COUNTED(entry) .entry = Counted<&SystemCalls::entry, entry##Name>::Call
 
-const SystemCalls counted = {
-    COUNTED(open),
-    COUNTED(close),
-    .read = Read<readName>,
-    .pread = Pread<preadName>,
-    .write = Write<writeName>,
-    COUNTED(ftruncate),
-    COUNTED(stat),
-    COUNTED(fstat),
-    COUNTED(unlink),
-    COUNTED(getcwd),
-    COUNTED(chdir),
-    COUNTED(realpath),
-    COUNTED(flock),
-    COUNTED(spawn),
-    COUNTED(waitpid),
-    COUNTED(kill),
-    COUNTED(signal),
-    COUNTED(sigaction),
-    COUNTED(sigaltstack),
-    COUNTED(getrlimit),
+                        const SystemCalls counted = {
+                            COUNTED(open),
+                            COUNTED(close),
+                            .read = Read<readName>,
+                            .pread = Pread<preadName>,
+                            .write = Write<writeName>,
+                            COUNTED(ftruncate),
+                            COUNTED(stat),
+                            COUNTED(fstat),
+                            COUNTED(unlink),
+                            COUNTED(getcwd),
+                            COUNTED(chdir),
+                            COUNTED(realpath),
+                            COUNTED(flock),
+                            COUNTED(spawn),
+                            COUNTED(waitpid),
+                            COUNTED(kill),
+                            COUNTED(signal),
+                            COUNTED(sigaction),
+                            COUNTED(sigaltstack),
+                            COUNTED(getrlimit),
 #if defined(__linux__)
-    COUNTED(ringInit),
-    COUNTED(ringProbeRead),
-    COUNTED(ringSubmitAndWait),
-    COUNTED(ringWait),
-    COUNTED(ringExit),
+                            COUNTED(ringInit),
+                            COUNTED(ringProbeRead),
+                            COUNTED(ringSubmitAndWait),
+                            COUNTED(ringWait),
+                            COUNTED(ringExit),
 #endif
-    .exit = Exit,
+                            .exit = Exit,
 };
 #undef COUNTED
 

@@ -29,16 +29,20 @@ struct Counted<Entry, name> {
 template <const char* name>
 DWORD ReadFile(HANDLE file, void* buffer, DWORD size, DWORD& got) {
   const Way way = Next(name, size);
-  if (way == Way::kShort) size /= 2;
-  else if (way != Way::kNone) return ErrorOf(way);
+  if (way == Way::kShort)
+    size /= 2;
+  else if (way != Way::kNone)
+    return ErrorOf(way);
   return system.readFile(file, buffer, size, got);
 }
 
 template <const char* name>
 DWORD WriteFile(HANDLE file, const void* bytes, DWORD size, DWORD& written) {
   const Way way = Next(name, size, true);
-  if (way == Way::kShort) size /= 2;
-  else if (way != Way::kNone) return ErrorOf(way);
+  if (way == Way::kShort)
+    size /= 2;
+  else if (way != Way::kNone)
+    return ErrorOf(way);
   return system.writeFile(file, bytes, size, written);
 }
 
@@ -48,59 +52,63 @@ void ExitProcess(UINT status) {
 }
 
 #define NAMED(entry) constexpr char entry##Name[] = #entry;
-NAMED(createFileA) NAMED(createFileW) NAMED(readFile) NAMED(writeFile) NAMED(getFileSize)
-NAMED(setFilePointer) NAMED(setEndOfFile) NAMED(closeHandle) NAMED(deleteFileA)
-NAMED(getFileAttributesA) NAMED(getFileAttributesW) NAMED(getFileInformationByHandle)
-NAMED(getCurrentDirectoryW) NAMED(getFullPathNameW) NAMED(getFinalPathNameByHandleW)
-NAMED(setCurrentDirectoryA) NAMED(charUpperBuffW) NAMED(getACP) NAMED(wideCharToMultiByte)
-NAMED(multiByteToWideChar) NAMED(createMutexA) NAMED(waitForSingleObject) NAMED(createJobObjectA)
-NAMED(setInformationJobObject) NAMED(createProcessA) NAMED(assignProcessToJobObject)
-NAMED(terminateProcess) NAMED(resumeThread) NAMED(getExitCodeProcess) NAMED(regOpenKeyExA)
-NAMED(regQueryValueExW) NAMED(regCloseKey) NAMED(getStdHandle) NAMED(getCommandLineW)
-NAMED(getModuleHandleA) NAMED(setThreadStackGuarantee) NAMED(setUnhandledExceptionFilter)
+NAMED(createFileA)
+NAMED(createFileW) NAMED(readFile) NAMED(writeFile) NAMED(getFileSize) NAMED(setFilePointer)
+    NAMED(setEndOfFile) NAMED(closeHandle) NAMED(deleteFileA) NAMED(getFileAttributesA)
+        NAMED(getFileAttributesW) NAMED(getFileInformationByHandle) NAMED(getCurrentDirectoryW)
+            NAMED(getFullPathNameW) NAMED(getFinalPathNameByHandleW) NAMED(setCurrentDirectoryA)
+                NAMED(charUpperBuffW) NAMED(getACP) NAMED(wideCharToMultiByte)
+                    NAMED(multiByteToWideChar) NAMED(createMutexA) NAMED(waitForSingleObject)
+                        NAMED(createJobObjectA) NAMED(setInformationJobObject) NAMED(createProcessA)
+                            NAMED(assignProcessToJobObject) NAMED(terminateProcess)
+                                NAMED(resumeThread) NAMED(getExitCodeProcess) NAMED(regOpenKeyExA)
+                                    NAMED(regQueryValueExW) NAMED(regCloseKey) NAMED(getStdHandle)
+                                        NAMED(getCommandLineW) NAMED(getModuleHandleA)
+                                            NAMED(setThreadStackGuarantee)
+                                                NAMED(setUnhandledExceptionFilter)
 #undef NAMED
 
 #define COUNTED(entry) .entry = Counted<&SystemCalls::entry, entry##Name>::Call
 
-const SystemCalls counted = {
-    COUNTED(createFileA),
-    COUNTED(createFileW),
-    .readFile = ReadFile<readFileName>,
-    .writeFile = WriteFile<writeFileName>,
-    COUNTED(getFileSize),
-    COUNTED(setFilePointer),
-    COUNTED(setEndOfFile),
-    COUNTED(closeHandle),
-    COUNTED(deleteFileA),
-    COUNTED(getFileAttributesA),
-    COUNTED(getFileAttributesW),
-    COUNTED(getFileInformationByHandle),
-    COUNTED(getCurrentDirectoryW),
-    COUNTED(getFullPathNameW),
-    COUNTED(getFinalPathNameByHandleW),
-    COUNTED(setCurrentDirectoryA),
-    COUNTED(charUpperBuffW),
-    COUNTED(getACP),
-    COUNTED(wideCharToMultiByte),
-    COUNTED(multiByteToWideChar),
-    COUNTED(createMutexA),
-    COUNTED(waitForSingleObject),
-    COUNTED(createJobObjectA),
-    COUNTED(setInformationJobObject),
-    COUNTED(createProcessA),
-    COUNTED(assignProcessToJobObject),
-    COUNTED(terminateProcess),
-    COUNTED(resumeThread),
-    COUNTED(getExitCodeProcess),
-    COUNTED(regOpenKeyExA),
-    COUNTED(regQueryValueExW),
-    COUNTED(regCloseKey),
-    COUNTED(getStdHandle),
-    COUNTED(getCommandLineW),
-    COUNTED(getModuleHandleA),
-    COUNTED(setThreadStackGuarantee),
-    COUNTED(setUnhandledExceptionFilter),
-    .exitProcess = ExitProcess,
+                                                    const SystemCalls counted = {
+                                                        COUNTED(createFileA),
+                                                        COUNTED(createFileW),
+                                                        .readFile = ReadFile<readFileName>,
+                                                        .writeFile = WriteFile<writeFileName>,
+                                                        COUNTED(getFileSize),
+                                                        COUNTED(setFilePointer),
+                                                        COUNTED(setEndOfFile),
+                                                        COUNTED(closeHandle),
+                                                        COUNTED(deleteFileA),
+                                                        COUNTED(getFileAttributesA),
+                                                        COUNTED(getFileAttributesW),
+                                                        COUNTED(getFileInformationByHandle),
+                                                        COUNTED(getCurrentDirectoryW),
+                                                        COUNTED(getFullPathNameW),
+                                                        COUNTED(getFinalPathNameByHandleW),
+                                                        COUNTED(setCurrentDirectoryA),
+                                                        COUNTED(charUpperBuffW),
+                                                        COUNTED(getACP),
+                                                        COUNTED(wideCharToMultiByte),
+                                                        COUNTED(multiByteToWideChar),
+                                                        COUNTED(createMutexA),
+                                                        COUNTED(waitForSingleObject),
+                                                        COUNTED(createJobObjectA),
+                                                        COUNTED(setInformationJobObject),
+                                                        COUNTED(createProcessA),
+                                                        COUNTED(assignProcessToJobObject),
+                                                        COUNTED(terminateProcess),
+                                                        COUNTED(resumeThread),
+                                                        COUNTED(getExitCodeProcess),
+                                                        COUNTED(regOpenKeyExA),
+                                                        COUNTED(regQueryValueExW),
+                                                        COUNTED(regCloseKey),
+                                                        COUNTED(getStdHandle),
+                                                        COUNTED(getCommandLineW),
+                                                        COUNTED(getModuleHandleA),
+                                                        COUNTED(setThreadStackGuarantee),
+                                                        COUNTED(setUnhandledExceptionFilter),
+                                                        .exitProcess = ExitProcess,
 };
 #undef COUNTED
 
