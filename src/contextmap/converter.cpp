@@ -160,7 +160,6 @@ void ConvertContextMap(const ExtractedPair& pair) {
   CheckIo(mapFile.Close());
 }
 
-// A file that cannot be deleted stays, and the run ends normally.
 void RemoveConvertedPair() {
   for (const char* name : {kIvbFileName, kStringsFileName}) {
     const platform::SystemError removal = platform::RemoveFile(name);

@@ -9,7 +9,7 @@
 // absent, as it was, or a whole number of its 256-byte blocks (whole when its close fails).
 void ConvertContextMap(const ExtractedPair& pair);
 
-// Deletes "#IVB" and "#STRINGS"; one that cannot go ends the run with the system's error. The run
-// calls it once its last line is out, so that a run that ends with the fatal report before keeps
-// them where 7-Zip left them.
+// Deletes "#IVB" and "#STRINGS"; one that is there and cannot go ends the run with the system's
+// error. The run calls it once its last line is out, so that a run that ends with the fatal
+// report before keeps them where 7-Zip left them.
 void RemoveConvertedPair();

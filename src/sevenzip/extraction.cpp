@@ -79,8 +79,8 @@ HLPMAP_ROUTINE void RefuseHelpFileAsRunFile(const std::string& chmFullPath) {
   }
 }
 
-// Only this run's extraction is converted: a pair that an earlier run left goes first, and one
-// that cannot go ends the run, every file kept.
+// Deletes "#IVB" and "#STRINGS"; one that is there and cannot go ends the run with the system's
+// error.
 HLPMAP_ROUTINE void RemovePair() {
   for (const char* name : {kIvbFileName, kStringsFileName}) {
     const platform::SystemError removal = platform::RemoveFile(name);
