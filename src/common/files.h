@@ -1,5 +1,5 @@
-// The names of the files that 7-Zip extracts and of the map that the run writes, and the pair
-// that the extraction hands to the converter.
+// The names of the files that 7-Zip extracts and of the map that the run writes, the pair that
+// the extraction hands to the converter, and its removal.
 #pragma once
 
 #include "platform/platform.h"
@@ -14,3 +14,9 @@ struct ExtractedPair {
   platform::LeftFile ivb;
   platform::LeftFile strings;
 };
+
+// Deletes "#IVB" and "#STRINGS" in the working directory; one that is there and cannot go ends
+// the run with the system's error. The extraction calls it before 7-Zip starts and after a 7-Zip
+// that failed; the run, once its last line is out, so that a run that ends with the fatal report
+// before keeps the pair where 7-Zip left it.
+void RemovePair();

@@ -159,10 +159,3 @@ void ConvertContextMap(const ExtractedPair& pair) {
   names.Close();
   CheckIo(mapFile.Close());
 }
-
-void RemoveConvertedPair() {
-  for (const char* name : {kIvbFileName, kStringsFileName}) {
-    const platform::SystemError removal = platform::RemoveFile(name);
-    if (removal != platform::kErrorFileNotFound) CheckIo(removal);
-  }
-}

@@ -5,6 +5,7 @@
 
 #include "common/console_log.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/log_texts.h"
 #include "contextmap/converter.h"
 #include "driver/argument_check.h"
@@ -29,7 +30,7 @@ int RunHlpmap(int argc, char** argv) {
     LogLine(kExitLine);
     // The pair goes once the last line is out: a run that cannot write it ends with the fatal
     // report, and "#IVB" and "#STRINGS" stay where 7-Zip left them.
-    RemoveConvertedPair();
+    RemovePair();
     platform::EndProcess(0);
   } catch (const RaisedError& raised) {
     ReportFatalError(raised);

@@ -79,15 +79,6 @@ HLPMAP_ROUTINE void RefuseHelpFileAsRunFile(const std::string& chmFullPath) {
   }
 }
 
-// Deletes "#IVB" and "#STRINGS"; one that is there and cannot go ends the run with the system's
-// error.
-HLPMAP_ROUTINE void RemovePair() {
-  for (const char* name : {kIvbFileName, kStringsFileName}) {
-    const platform::SystemError removal = platform::RemoveFile(name);
-    if (removal != platform::kErrorFileNotFound) CheckIo(removal);
-  }
-}
-
 // The pair that 7-Zip left, where it ended by itself with 0: one that failed, or was ended, may
 // have left a pair cut short.
 HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& sevenZipProgram,

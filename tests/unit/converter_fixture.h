@@ -134,7 +134,7 @@ class ConverterTest : public ::testing::Test {
     std::string error;
     try {
       ConvertContextMap(FoundPair());
-      RemoveConvertedPair();
+      RemovePair();
     } catch (const RaisedError& raised) {
       error = raised.error->ClassName() + " : " + raised.error->Message();
     }
