@@ -10,11 +10,20 @@
 // failed, as "failed: N NAME WAY".
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 namespace failing_calls {
 
 enum class Way { kNone, kError, kInterrupted, kFull, kShort };
+
+// The name that an entry is counted under, given as a template argument:
+// Counted<&SystemCalls::open, "open">.
+template <std::size_t size>
+struct EntryName {
+  constexpr EntryName(const char (&name)[size]) { std::copy_n(name, size, text); }
+  char text[size];
+};
 
 // What the test armed.
 struct Schedule {

@@ -2,8 +2,8 @@
 // way, or, for a short transfer, with half the bytes asked for.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 
 #include "failing_calls/failing_calls.h"
 #include "platform/posix/system_calls.h"
@@ -25,96 +25,70 @@ int ErrorOf(Way way) {
 }
 
 // The entry `Entry`, counted under `name`, failing with the errno of its way.
-template <auto Entry, const char* name>
+template <auto Entry, EntryName name>
 struct Counted;
-template <typename... Parameters, int (*SystemCalls::*Entry)(Parameters...), const char* name>
+template <typename... Parameters, int (*SystemCalls::*Entry)(Parameters...), EntryName name>
 struct Counted<Entry, name> {
   static int Call(Parameters... arguments) {
-    const Way way = Next(name);
+    const Way way = Next(name.text);
     if (way != Way::kNone) return ErrorOf(way);
     return (system.*Entry)(arguments...);
   }
 };
 
-// The entries that move bytes: a short transfer moves half of them.
-template <const char* name>
-int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
-  const Way way = Next(name, size);
-  if (way == Way::kShort)
-    size /= 2;
-  else if (way != Way::kNone)
-    return ErrorOf(way);
-  return system.read(descriptor, buffer, size, got);
-}
-
-template <const char* name>
-int Pread(int descriptor, void* buffer, std::size_t size, off_t position, std::size_t& got) {
-  const Way way = Next(name, size);
-  if (way == Way::kShort)
-    size /= 2;
-  else if (way != Way::kNone)
-    return ErrorOf(way);
-  return system.pread(descriptor, buffer, size, position, got);
-}
-
-template <const char* name>
-int Write(int descriptor, const void* bytes, std::size_t size, std::size_t& written) {
-  const Way way = Next(name, size, true);
-  if (way == Way::kShort)
-    size /= 2;
-  else if (way != Way::kNone)
-    return ErrorOf(way);
-  return system.write(descriptor, bytes, size, written);
-}
+// An entry that moves bytes, the count of them its third parameter, counted so: a short
+// transfer moves half of them.
+template <auto Entry, EntryName name, bool writes>
+struct Moving;
+template <typename Bytes, typename... Rest,
+          int (*SystemCalls::*Entry)(int, Bytes, std::size_t, Rest...), EntryName name, bool writes>
+struct Moving<Entry, name, writes> {
+  static int Call(int descriptor, Bytes bytes, std::size_t size, Rest... rest) {
+    const Way way = Next(name.text, size, writes);
+    if (way == Way::kShort)
+      size /= 2;
+    else if (way != Way::kNone)
+      return ErrorOf(way);
+    return (system.*Entry)(descriptor, bytes, size, rest...);
+  }
+};
 
 void Exit(int status) {
   ReportCalls();
   system.exit(status);
 }
 
-#define NAMED(entry) constexpr char entry##Name[] = #entry;
-NAMED(open)
-NAMED(close) NAMED(read) NAMED(pread) NAMED(write) NAMED(ftruncate) NAMED(stat) NAMED(fstat)
-    NAMED(unlink) NAMED(getcwd) NAMED(chdir) NAMED(realpath) NAMED(flock) NAMED(spawn)
-        NAMED(waitpid) NAMED(kill) NAMED(signal) NAMED(sigaction) NAMED(sigaltstack)
-            NAMED(getrlimit)
-#if defined(__linux__)
-                NAMED(ringInit) NAMED(ringProbeRead) NAMED(ringSubmitAndWait) NAMED(ringWait)
-                    NAMED(ringExit)
-#endif
-#undef NAMED
+#define COUNTED(entry) .entry = Counted<&SystemCalls::entry, #entry>::Call
 
-#define COUNTED(entry) .entry = Counted<&SystemCalls::entry, entry##Name>::Call
-
-                        const SystemCalls counted = {
-                            COUNTED(open),
-                            COUNTED(close),
-                            .read = Read<readName>,
-                            .pread = Pread<preadName>,
-                            .write = Write<writeName>,
-                            COUNTED(ftruncate),
-                            COUNTED(stat),
-                            COUNTED(fstat),
-                            COUNTED(unlink),
-                            COUNTED(getcwd),
-                            COUNTED(chdir),
-                            COUNTED(realpath),
-                            COUNTED(flock),
-                            COUNTED(spawn),
-                            COUNTED(waitpid),
-                            COUNTED(kill),
-                            COUNTED(signal),
-                            COUNTED(sigaction),
-                            COUNTED(sigaltstack),
-                            COUNTED(getrlimit),
+const SystemCalls counted = {
+    COUNTED(open),
+    COUNTED(close),
+    .read = Moving<&SystemCalls::read, "read", false>::Call,
+    .pread = Moving<&SystemCalls::pread, "pread", false>::Call,
+    .write = Moving<&SystemCalls::write, "write", true>::Call,
+    COUNTED(ftruncate),
+    COUNTED(stat),
+    COUNTED(fstat),
+    COUNTED(unlink),
+    COUNTED(getcwd),
+    COUNTED(chdir),
+    COUNTED(realpath),
+    COUNTED(flock),
+    COUNTED(spawn),
+    COUNTED(waitpid),
+    COUNTED(kill),
+    COUNTED(signal),
+    COUNTED(sigaction),
+    COUNTED(sigaltstack),
+    COUNTED(getrlimit),
 #if defined(__linux__)
-                            COUNTED(ringInit),
-                            COUNTED(ringProbeRead),
-                            COUNTED(ringSubmitAndWait),
-                            COUNTED(ringWait),
-                            COUNTED(ringExit),
+    COUNTED(ringInit),
+    COUNTED(ringProbeRead),
+    COUNTED(ringSubmitAndWait),
+    COUNTED(ringWait),
+    COUNTED(ringExit),
 #endif
-                            .exit = Exit,
+    .exit = Exit,
 };
 #undef COUNTED
 

@@ -14,101 +14,80 @@ const SystemCalls system = platform::systemCalls;
 DWORD ErrorOf(Way way) { return way == Way::kFull ? ERROR_DISK_FULL : ERROR_GEN_FAILURE; }
 
 // The entry `Entry`, counted under `name`, failing with the error code of its way.
-template <auto Entry, const char* name>
+template <auto Entry, EntryName name>
 struct Counted;
-template <typename... Parameters, DWORD (*SystemCalls::*Entry)(Parameters...), const char* name>
+template <typename... Parameters, DWORD (*SystemCalls::*Entry)(Parameters...), EntryName name>
 struct Counted<Entry, name> {
   static DWORD Call(Parameters... arguments) {
-    const Way way = Next(name);
+    const Way way = Next(name.text);
     if (way != Way::kNone) return ErrorOf(way);
     return (system.*Entry)(arguments...);
   }
 };
 
-// The entries that move bytes: a short transfer moves half of them.
-template <const char* name>
-DWORD ReadFile(HANDLE file, void* buffer, DWORD size, DWORD& got) {
-  const Way way = Next(name, size);
-  if (way == Way::kShort)
-    size /= 2;
-  else if (way != Way::kNone)
-    return ErrorOf(way);
-  return system.readFile(file, buffer, size, got);
-}
-
-template <const char* name>
-DWORD WriteFile(HANDLE file, const void* bytes, DWORD size, DWORD& written) {
-  const Way way = Next(name, size, true);
-  if (way == Way::kShort)
-    size /= 2;
-  else if (way != Way::kNone)
-    return ErrorOf(way);
-  return system.writeFile(file, bytes, size, written);
-}
+// An entry that moves bytes, the count of them its third parameter, counted so: a short
+// transfer moves half of them.
+template <auto Entry, EntryName name, bool writes>
+struct Moving;
+template <typename Bytes, DWORD (*SystemCalls::*Entry)(HANDLE, Bytes, DWORD, DWORD&),
+          EntryName name, bool writes>
+struct Moving<Entry, name, writes> {
+  static DWORD Call(HANDLE file, Bytes bytes, DWORD size, DWORD& moved) {
+    const Way way = Next(name.text, size, writes);
+    if (way == Way::kShort)
+      size /= 2;
+    else if (way != Way::kNone)
+      return ErrorOf(way);
+    return (system.*Entry)(file, bytes, size, moved);
+  }
+};
 
 void ExitProcess(UINT status) {
   ReportCalls();
   system.exitProcess(status);
 }
 
-#define NAMED(entry) constexpr char entry##Name[] = #entry;
-NAMED(createFileA)
-NAMED(createFileW) NAMED(readFile) NAMED(writeFile) NAMED(getFileSize) NAMED(setFilePointer)
-    NAMED(setEndOfFile) NAMED(closeHandle) NAMED(deleteFileA) NAMED(getFileAttributesA)
-        NAMED(getFileAttributesW) NAMED(getFileInformationByHandle) NAMED(getCurrentDirectoryW)
-            NAMED(getFullPathNameW) NAMED(getFinalPathNameByHandleW) NAMED(setCurrentDirectoryA)
-                NAMED(charUpperBuffW) NAMED(getACP) NAMED(wideCharToMultiByte)
-                    NAMED(multiByteToWideChar) NAMED(createMutexA) NAMED(waitForSingleObject)
-                        NAMED(createJobObjectA) NAMED(setInformationJobObject) NAMED(createProcessA)
-                            NAMED(assignProcessToJobObject) NAMED(terminateProcess)
-                                NAMED(resumeThread) NAMED(getExitCodeProcess) NAMED(regOpenKeyExA)
-                                    NAMED(regQueryValueExW) NAMED(regCloseKey) NAMED(getStdHandle)
-                                        NAMED(getCommandLineW) NAMED(getModuleHandleA)
-                                            NAMED(setThreadStackGuarantee)
-                                                NAMED(setUnhandledExceptionFilter)
-#undef NAMED
+#define COUNTED(entry) .entry = Counted<&SystemCalls::entry, #entry>::Call
 
-#define COUNTED(entry) .entry = Counted<&SystemCalls::entry, entry##Name>::Call
-
-                                                    const SystemCalls counted = {
-                                                        COUNTED(createFileA),
-                                                        COUNTED(createFileW),
-                                                        .readFile = ReadFile<readFileName>,
-                                                        .writeFile = WriteFile<writeFileName>,
-                                                        COUNTED(getFileSize),
-                                                        COUNTED(setFilePointer),
-                                                        COUNTED(setEndOfFile),
-                                                        COUNTED(closeHandle),
-                                                        COUNTED(deleteFileA),
-                                                        COUNTED(getFileAttributesA),
-                                                        COUNTED(getFileAttributesW),
-                                                        COUNTED(getFileInformationByHandle),
-                                                        COUNTED(getCurrentDirectoryW),
-                                                        COUNTED(getFullPathNameW),
-                                                        COUNTED(getFinalPathNameByHandleW),
-                                                        COUNTED(setCurrentDirectoryA),
-                                                        COUNTED(charUpperBuffW),
-                                                        COUNTED(getACP),
-                                                        COUNTED(wideCharToMultiByte),
-                                                        COUNTED(multiByteToWideChar),
-                                                        COUNTED(createMutexA),
-                                                        COUNTED(waitForSingleObject),
-                                                        COUNTED(createJobObjectA),
-                                                        COUNTED(setInformationJobObject),
-                                                        COUNTED(createProcessA),
-                                                        COUNTED(assignProcessToJobObject),
-                                                        COUNTED(terminateProcess),
-                                                        COUNTED(resumeThread),
-                                                        COUNTED(getExitCodeProcess),
-                                                        COUNTED(regOpenKeyExA),
-                                                        COUNTED(regQueryValueExW),
-                                                        COUNTED(regCloseKey),
-                                                        COUNTED(getStdHandle),
-                                                        COUNTED(getCommandLineW),
-                                                        COUNTED(getModuleHandleA),
-                                                        COUNTED(setThreadStackGuarantee),
-                                                        COUNTED(setUnhandledExceptionFilter),
-                                                        .exitProcess = ExitProcess,
+const SystemCalls counted = {
+    COUNTED(createFileA),
+    COUNTED(createFileW),
+    .readFile = Moving<&SystemCalls::readFile, "readFile", false>::Call,
+    .writeFile = Moving<&SystemCalls::writeFile, "writeFile", true>::Call,
+    COUNTED(getFileSize),
+    COUNTED(setFilePointer),
+    COUNTED(setEndOfFile),
+    COUNTED(closeHandle),
+    COUNTED(deleteFileA),
+    COUNTED(getFileAttributesA),
+    COUNTED(getFileAttributesW),
+    COUNTED(getFileInformationByHandle),
+    COUNTED(getCurrentDirectoryW),
+    COUNTED(getFullPathNameW),
+    COUNTED(getFinalPathNameByHandleW),
+    COUNTED(setCurrentDirectoryA),
+    COUNTED(charUpperBuffW),
+    COUNTED(getACP),
+    COUNTED(wideCharToMultiByte),
+    COUNTED(multiByteToWideChar),
+    COUNTED(createMutexA),
+    COUNTED(waitForSingleObject),
+    COUNTED(createJobObjectA),
+    COUNTED(setInformationJobObject),
+    COUNTED(createProcessA),
+    COUNTED(assignProcessToJobObject),
+    COUNTED(terminateProcess),
+    COUNTED(resumeThread),
+    COUNTED(getExitCodeProcess),
+    COUNTED(regOpenKeyExA),
+    COUNTED(regQueryValueExW),
+    COUNTED(regCloseKey),
+    COUNTED(getStdHandle),
+    COUNTED(getCommandLineW),
+    COUNTED(getModuleHandleA),
+    COUNTED(setThreadStackGuarantee),
+    COUNTED(setUnhandledExceptionFilter),
+    .exitProcess = ExitProcess,
 };
 #undef COUNTED
 
