@@ -18,7 +18,8 @@ namespace failing_calls {
 enum class Way { kNone, kError, kInterrupted, kFull, kShort };
 
 // The name that an entry is counted under, given as a template argument:
-// Counted<&SystemCalls::open, "open">.
+// Counted<&SystemCalls::open, "open">. A template argument is one object for the whole run, so
+// Next may keep its text by pointer.
 template <std::size_t size>
 struct EntryName {
   constexpr EntryName(const char (&name)[size]) { std::copy_n(name, size, text); }
