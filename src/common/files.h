@@ -16,7 +16,7 @@ struct ExtractedPair {
 };
 
 // Deletes "#IVB" and "#STRINGS" in the working directory; one that is there and cannot go ends
-// the run with the system's error. The extraction calls it before 7-Zip starts and after a 7-Zip
-// that failed; the run, once its last line is out, so that a run that ends with the fatal report
-// before keeps the pair where 7-Zip left it.
+// the run with the system's error. The extraction calls it before 7-Zip starts and when 7-Zip
+// gave no pair to convert; the run, once its last line is out, so that a run that ends with the
+// fatal report before keeps the pair where 7-Zip left it.
 void RemovePair();
