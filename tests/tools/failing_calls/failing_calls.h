@@ -40,6 +40,16 @@ void Arm();
 // to a call that moves `size` bytes, whether it `writes`, or to any other (`size` 0).
 Way Next(const char* name, std::size_t size = 0, bool writes = false);
 
+// Counts a call that moves `size` bytes, as Next does; a short transfer halves `size` and is no
+// failure. The way the call fails, or kNone.
+template <typename Size>
+Way NextTransfer(const char* name, Size& size, bool writes) {
+  const Way way = Next(name, size, writes);
+  if (way != Way::kShort) return way;
+  size /= 2;
+  return Way::kNone;
+}
+
 // Writes the calls made, and the failure, on standard error. Called by the table's exit.
 void ReportCalls();
 

@@ -36,19 +36,15 @@ struct Counted<Entry, name> {
   }
 };
 
-// An entry that moves bytes, the count of them its third parameter, counted so: a short
-// transfer moves half of them.
+// An entry that moves bytes, the count of them its third parameter, counted by NextTransfer.
 template <auto Entry, EntryName name, bool writes>
 struct Moving;
 template <typename Bytes, typename... Rest,
           int (*SystemCalls::*Entry)(int, Bytes, std::size_t, Rest...), EntryName name, bool writes>
 struct Moving<Entry, name, writes> {
   static int Call(int descriptor, Bytes bytes, std::size_t size, Rest... rest) {
-    const Way way = Next(name.text, size, writes);
-    if (way == Way::kShort)
-      size /= 2;
-    else if (way != Way::kNone)
-      return ErrorOf(way);
+    const Way way = NextTransfer(name.text, size, writes);
+    if (way != Way::kNone) return ErrorOf(way);
     return (system.*Entry)(descriptor, bytes, size, rest...);
   }
 };

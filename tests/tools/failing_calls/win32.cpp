@@ -25,19 +25,15 @@ struct Counted<Entry, name> {
   }
 };
 
-// An entry that moves bytes, the count of them its third parameter, counted so: a short
-// transfer moves half of them.
+// An entry that moves bytes, the count of them its third parameter, counted by NextTransfer.
 template <auto Entry, EntryName name, bool writes>
 struct Moving;
 template <typename Bytes, DWORD (*SystemCalls::*Entry)(HANDLE, Bytes, DWORD, DWORD&),
           EntryName name, bool writes>
 struct Moving<Entry, name, writes> {
   static DWORD Call(HANDLE file, Bytes bytes, DWORD size, DWORD& moved) {
-    const Way way = Next(name.text, size, writes);
-    if (way == Way::kShort)
-      size /= 2;
-    else if (way != Way::kNone)
-      return ErrorOf(way);
+    const Way way = NextTransfer(name.text, size, writes);
+    if (way != Way::kNone) return ErrorOf(way);
     return (system.*Entry)(file, bytes, size, moved);
   }
 };
