@@ -11,7 +11,8 @@
 //   with nothing of the run left; after the fatal report, with the pair where 7-Zip left it and
 //   a map that is the earlier one, the clean run's, or whole blocks of it; and its log is the
 //   clean run's up to a line end, but for the lines of the registry and the start folder, which
-//   a failing call may leave out or blank (their fallbacks).
+//   a failing call may leave out or blank (their fallbacks); a write of the fatal report's own
+//   lines that failed cuts the clean run's report at a line end, and changes nothing else.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -145,8 +147,8 @@ std::string WithoutFallbackLines(const std::string& log) {
   return std::regex_replace(log, fallbackLines, "");
 }
 
-// The status's own ending of the log: its start, where the log is whole.
-std::size_t EndingStart(const Outcome& outcome) {
+// The status's own ending of the log: its start, where the log ends as the status says.
+std::optional<std::size_t> FindEnding(const Outcome& outcome) {
   static const std::regex report(
       "An unhandled exception occurred at \\$([0-9A-F]{8}) :\r\n[A-Za-z]+ : [^\r\n]*\r\n"
       "  \\$\\1\r\n(  \\$[0-9A-F]{8}\r\n)*\r\n$");
@@ -159,12 +161,19 @@ std::size_t EndingStart(const Outcome& outcome) {
   const auto ending = endings.find(outcome.status);
   Require(ending != endings.end());
   if (ending->second == nullptr) {
-    Require(outcome.log.ends_with("Exiting program.\r\n"));
+    if (!outcome.log.ends_with("Exiting program.\r\n")) return std::nullopt;
     return outcome.log.size();
   }
   std::smatch match;
-  Require(std::regex_search(outcome.log, match, *ending->second));
+  if (!std::regex_search(outcome.log, match, *ending->second)) return std::nullopt;
   return static_cast<std::size_t>(match.position(0));
+}
+
+// The same, for a log that must be whole.
+std::size_t EndingStart(const Outcome& outcome) {
+  const std::optional<std::size_t> ending = FindEnding(outcome);
+  Require(ending.has_value());
+  return *ending;
 }
 
 void HoldToTheCleanRun(const Outcome& run, const Outcome& clean, const std::string& way,
@@ -177,7 +186,17 @@ void HoldToTheCleanRun(const Outcome& run, const Outcome& clean, const std::stri
     Require(run.status == clean.status && run.log == clean.log && run.files == clean.files);
     return;
   }
-  const std::size_t ending = EndingStart(run);
+  const std::optional<std::size_t> found = FindEnding(run);
+  if (!found) {
+    // A failed write of the fatal report's own lines: the report stops there, at a line end,
+    // and the run ends with its status all the same. Until then it was the clean run, which
+    // reported too: the log is the clean run's, cut inside its report, and the files are its.
+    Require(run.status == 217 && clean.status == 217 && run.log.ends_with("\r\n"));
+    Require(run.log.size() >= EndingStart(clean) && clean.log.starts_with(run.log));
+    Require(run.files == clean.files);
+    return;
+  }
+  const std::size_t ending = *found;
   const std::string before = WithoutFallbackLines(run.log.substr(0, ending));
   Require(before.empty() || before.ends_with("\r\n"));
   Require(WithoutFallbackLines(clean.log).starts_with(before));
