@@ -11,7 +11,8 @@
 //   with nothing of the run left; after the fatal report, with the pair where 7-Zip left it and
 //   a map that is the earlier one, the clean run's, or whole blocks of it; and its log is the
 //   clean run's up to a line end, but for the lines of the registry and the start folder, which
-//   a failing call may leave out or blank (their fallbacks); a write of the fatal report's own
+//   a failing call may leave out or blank, and the 7-Zip folder that a registry left unread
+//   takes out of the command line's echo (their fallbacks); a write of the fatal report's own
 //   lines that failed cuts the clean run's report at a line end, and changes nothing else.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <signal.h>
@@ -72,6 +73,8 @@ fs::path& Root() {
   return root;
 }
 
+fs::path HelpFolder() { return Root() / "help"; }
+
 fs::path& StandIn() {
   static fs::path standIn;
   return standIn;
@@ -84,7 +87,7 @@ Outcome Run(const Input& input, const std::string& schedule) {
   fs::remove_all(Root());
   const fs::path registry = Root() / "registry";
   const fs::path sevenZip = Root() / "7-Zip";
-  const fs::path help = Root() / "help";
+  const fs::path help = HelpFolder();
   const fs::path start = Root() / "start";
   for (const fs::path& folder : {registry, sevenZip, help, start}) fs::create_directories(folder);
   std::string text = input.registry;
@@ -140,11 +143,22 @@ std::optional<std::string> File(const Outcome& outcome, const char* name) {
   return found->second;
 }
 
-// The log without the lines that a fallback may leave out or blank.
-std::string WithoutFallbackLines(const std::string& log) {
+// The log without what a fallback may leave out, blank or change: the lines of the registry and
+// of the start folder, and the 7-Zip folder in the echo of the command line, which a registry
+// file that cannot be read takes away (the folder is then "/"). That folder may hold any byte,
+// CR and LF among them: it is all that stands between the echo's start and its parameters.
+std::string WithoutFallbacks(const std::string& log) {
   static const std::regex fallbackLines(
       "(found 7zip path in HK..\\.|From registry: [^\r]*|Current work directory is [^\r]*)\r\n");
-  return std::regex_replace(log, fallbackLines, "");
+  std::string kept = std::regex_replace(log, fallbackLines, "");
+  const std::string echo = "i wiil execute this cmdline: ";
+  const std::string parameters = "e -y \"" + (HelpFolder() / "app.chm").string() + "\"";
+  const std::size_t start = kept.find(echo);
+  if (start == std::string::npos) return kept;
+  const std::size_t folder = start + echo.size();
+  const std::size_t end = kept.find(parameters, folder);
+  if (end != std::string::npos) kept.erase(folder, end - folder);
+  return kept;
 }
 
 // The status's own ending of the log: its start, where the log ends as the status says.
@@ -197,9 +211,9 @@ void HoldToTheCleanRun(const Outcome& run, const Outcome& clean, const std::stri
     return;
   }
   const std::size_t ending = *found;
-  const std::string before = WithoutFallbackLines(run.log.substr(0, ending));
+  const std::string before = WithoutFallbacks(run.log.substr(0, ending));
   Require(before.empty() || before.ends_with("\r\n"));
-  Require(WithoutFallbackLines(clean.log).starts_with(before));
+  Require(WithoutFallbacks(clean.log).starts_with(before));
   if (run.status == 0) {
     Require(map == cleanMap && !ivb && !strings);
   } else if (run.status == 217) {
