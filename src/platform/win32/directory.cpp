@@ -58,18 +58,6 @@ std::uint64_t Fnv1a(const std::wstring& text) {
   return hash;
 }
 
-// What the system tells of the file that the name leads to, opened only to ask.
-SystemError FileInformation(const char* name, BY_HANDLE_FILE_INFORMATION& information) {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  DWORD error = SystemCall(&SystemCalls::createFileA, name, 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, file);
-  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
-  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask: its close loses nothing
-  return SystemErrorOf(error);
-}
-
 }  // namespace
 
 PathStyle NativePathStyle() { return PathStyle::kWindows; }
@@ -145,18 +133,6 @@ SystemError AbsoluteName(const std::string& name, std::string& absolute) {
   if (error == kSuccess) error = FullPathName(wideName, path);
   if (error != kSuccess) return error;
   return AnsiName(path, absolute);
-}
-
-SystemError SameFile(const char* name, const char* otherName, bool& same) {
-  BY_HANDLE_FILE_INFORMATION one{};
-  BY_HANDLE_FILE_INFORMATION other{};
-  same = false;
-  SystemError error = FileInformation(name, one);
-  if (error == kSuccess) error = FileInformation(otherName, other);
-  if (error != kSuccess) return error;
-  same = one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
-  return kSuccess;
 }
 
 // Windows takes ".." by the text of the path, as the full path rules do.
