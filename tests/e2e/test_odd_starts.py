@@ -68,6 +68,8 @@ class OddStarts(ToolTest):
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
              both),
+            ("a help file named with trailing blanks or a dot", self.trailing_blanks_and_dots,
+             windows),
             ("a ZIP archive named .chm", self.zip_named_chm, both),
         ]
         run_cases(self, cases)
@@ -273,6 +275,30 @@ class OddStarts(ToolTest):
                                   before=self.run_log(argument))
                 self.assertEqual(contents(self.folder.path), before)
                 self.assertFalse(self.stand_in_ran())
+
+    def trailing_blanks_and_dots(self):
+        """Windows drops a name's trailing blanks and dots: "app.chm  " and "app.chm." are checked
+        as app.chm, which converts, and not the file of that name beside it, which 7-Zip would
+        open if it were handed the name as it stands."""
+        for argument in ("app.chm  ", "app.chm."):
+            with self.subTest(argument=argument):
+                self.setUp()
+                help_file(self.folder.path, INPUTS)
+                extracts(self.folder.path / argument, *DECOY_INPUTS)
+                (self.folder.path / argument).write_bytes(b"ITSF")
+                start = native_path(self.folder.path)
+                full_path = start + SEPARATOR + "app.chm"
+
+                status, output = self.folder.run(argument)
+
+                self.assertEqual(output, self.located() + lines(
+                    "param1 found...", f"Current work directory is {start}",
+                    f"{argument} -> {start}{SEPARATOR}{argument}", f"i go to {full_path} now...",
+                    f'i wiil execute this cmdline: "{self.seven_zip.dir}7z.exe"'
+                    f'e -y "{full_path}" #IVB #STRINGS') + CONVERTED)
+                self.assertEqual(status, 0)
+                self.assertEqual(self.folder.get("MAP.H"), MAP)
+                self.assertEqual(self.folder.get(argument), b"ITSF")
 
     def zip_named_chm(self):
         """A ZIP archive that holds files named "#IVB" and "#STRINGS", under a help file's name:

@@ -135,10 +135,17 @@ SystemError AbsoluteName(const std::string& name, std::string& absolute) {
   return AnsiName(path, absolute);
 }
 
-// Windows takes ".." by the text of the path, as the full path rules do.
+// Windows takes ".." by the text of the path, as the full path rules do. It also drops the
+// trailing blanks and dots of a name's last segment wherever it opens a name, as the argument's
+// check did; a program handed the path as it stands may not (7-Zip), and would open another
+// file. The system's own full path of the name is the file that was checked.
 SystemError SystemPathOf(const std::string&, const std::string& fullPath, std::string& path) {
-  path = fullPath;
-  return kSuccess;
+  std::wstring wideName;
+  std::wstring wideFullPath;
+  SystemError error = WideName(fullPath, wideName);
+  if (error == kSuccess) error = FullPathName(wideName, wideFullPath);
+  if (error == kSuccess) error = AnsiName(wideFullPath, path);
+  return error;
 }
 
 }  // namespace platform
