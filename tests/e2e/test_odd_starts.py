@@ -70,6 +70,7 @@ class OddStarts(ToolTest):
              both),
             ("a help file named with trailing blanks or a dot", self.trailing_blanks_and_dots,
              windows),
+            ("a log sent into a file of the run", self.log_sent_into_a_run_file, both),
             ("a ZIP archive named .chm", self.zip_named_chm, both),
         ]
         run_cases(self, cases)
@@ -251,10 +252,11 @@ class OddStarts(ToolTest):
     def help_file_named_like_a_pair(self):
         """The help file under the name of a file that the run removes or writes: refused before
         anything is removed or started, every file as it was."""
-        names = [("#IVB", None), ("#STRINGS", None), ("MAP.H", None)]
-        if WINDOWS:
-            names += [("#ivb", None), ("map.h", None)]
-        else:
+        # In any case: a file system that compares names without regard to case leads "MAP.H"
+        # to "map.h", and may give each spelling an identity of its own (exFAT through FUSE).
+        names = [(name, None) for name in ("#IVB", "#STRINGS", "MAP.H", "#ivb", "#Strings",
+                                           "map.h", "Map.H")]
+        if not WINDOWS:
             names += [("app.chm", "MAP.H"), ("app.chm", "#IVB")]
         for argument, link in names:
             with self.subTest(argument=argument, link=link):
@@ -274,6 +276,38 @@ class OddStarts(ToolTest):
                 self.assert_fatal(output, ACCESS_DENIED, callers=2,
                                   before=self.run_log(argument))
                 self.assertEqual(contents(self.folder.path), before)
+                self.assertFalse(self.stand_in_ran())
+
+    def log_sent_into_a_run_file(self):
+        """Standard output or error sent into the map, one of the pair or the help file (as a
+        make rule that expects the map on standard output does): the log would be mixed into the
+        map, or removed with the pair. Refused before anything is removed or started, every file
+        as the shell left it."""
+        earlier_map = b"#define EARLIER\t1\r\n"
+        for stream, name, mode in (("output", "MAP.H", "wb"), ("output", "MAP.H", "ab"),
+                                   ("error", "MAP.H", "ab"), ("output", "app.chm", "ab"),
+                                   ("output", "#IVB", "wb"), ("error", "#STRINGS", "wb")):
+            with self.subTest(stream=stream, name=name, mode=mode):
+                self.setUp()
+                self.give_inputs(*INPUTS)
+                self.folder.put("MAP.H", earlier_map)
+                with open(self.folder.path / name, mode) as log:
+                    before = contents(self.folder.path)
+                    if stream == "output":
+                        status, _ = run_program(TOOL, ["app.chm"], self.folder.path, stdout=log)
+                    else:
+                        status, output = run_program(TOOL, ["app.chm"], self.folder.path,
+                                                     stderr=log)
+
+                self.assertEqual(status, FATAL)
+                after = contents(self.folder.path)
+                logged = self.folder.path / name
+                if stream == "output":
+                    self.assertTrue(after[logged].startswith(before[logged]))
+                    output = after[logged][len(before[logged]):]
+                    after[logged] = before[logged]
+                self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
+                self.assertEqual(after, before)
                 self.assertFalse(self.stand_in_ran())
 
     def trailing_blanks_and_dots(self):
