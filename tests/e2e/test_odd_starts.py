@@ -68,6 +68,8 @@ class OddStarts(ToolTest):
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
              both),
+            ("help files named like the files of the run, where case does not count",
+             self.help_file_named_like_a_pair_on_exfat, both),
             ("a help file named with trailing blanks or a dot", self.trailing_blanks_and_dots,
              windows),
             ("a log sent into a file of the run", self.log_sent_into_a_run_file, both),
@@ -262,6 +264,10 @@ class OddStarts(ToolTest):
             with self.subTest(argument=argument, link=link):
                 self.setUp()
                 self.give_inputs(*INPUTS)
+                if argument == "#ivb":
+                    # A pair left by a run that failed: under Wine, once it is gone, "#IVB"
+                    # leads to the help file.
+                    self.folder.put("#IVB", b"LEFT")
                 if argument != "app.chm":
                     (self.folder.path / "app.chm").rename(self.folder.path / argument)
                 elif link == "MAP.H":
@@ -277,6 +283,54 @@ class OddStarts(ToolTest):
                                   before=self.run_log(argument))
                 self.assertEqual(contents(self.folder.path), before)
                 self.assertFalse(self.stand_in_ran())
+
+    def exfat_folder(self):
+        """A folder on an exFAT file system, mounted through FUSE, which compares names without
+        regard to case and gives each spelling of a name an inode of its own."""
+        if os.geteuid() != 0 or not shutil.which("mount.exfat-fuse") or not shutil.which(
+                "mkfs.exfat") or not os.path.exists("/dev/fuse"):
+            self.skipTest("needs root, /dev/fuse, exfat-fuse and exfatprogs")
+        image = self.folder.path.parent / (self.folder.path.name + ".exfat")
+        self.addCleanup(image.unlink)
+        subprocess.run(["truncate", "-s", "16M", image], check=True)
+        subprocess.run(["mkfs.exfat", image], check=True, stdout=subprocess.DEVNULL)
+        device = subprocess.run(["losetup", "-f", "--show", image], check=True,
+                                stdout=subprocess.PIPE, text=True).stdout.strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", device], check=True)
+        mounted = self.folder.path / "exfat"
+        mounted.mkdir()
+        subprocess.run(["mount.exfat-fuse", device, mounted], check=True,
+                       stderr=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["umount", mounted], check=True)
+        self.assertNotEqual(os.stat(mounted).st_dev, os.stat(self.folder.path).st_dev)
+        return mounted
+
+    def help_file_named_like_a_pair_on_exfat(self):
+        """On exFAT, "map.h" is the file that "MAP.H" names, by another inode: the help file under
+        a name of the run's files in another case is refused by its name. One named otherwise
+        converts there."""
+        folder = self.exfat_folder()
+        start = native_path(folder)
+        for argument in ("map.h", "Map.H", "#ivb", "#Strings", "app.chm"):
+            with self.subTest(argument=argument):
+                help_file(folder, INPUTS).rename(folder / argument)
+                before = contents(folder)
+
+                status, output = self.folder.run(argument, cwd=folder)
+
+                log = self.located() + extraction_log(argument, start,
+                                                      start + SEPARATOR + argument,
+                                                      self.seven_zip.dir)
+                if argument == "app.chm":
+                    self.assertEqual((status, output), (0, log + CONVERTED))
+                    self.assertEqual((folder / "MAP.H").read_bytes(), MAP)
+                else:
+                    self.assertEqual(status, FATAL)
+                    self.assert_fatal(output, ACCESS_DENIED, callers=2, before=log)
+                    self.assertEqual(contents(folder), before)
+                    self.assertFalse(self.stand_in_ran())
+                for path in folder.iterdir():
+                    path.unlink()
 
     def log_sent_into_a_run_file(self):
         """Standard output or error sent into the map, one of the pair or the help file (as a
