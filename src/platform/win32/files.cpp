@@ -83,8 +83,7 @@ SystemError File::OpenExisting(const LeftFile& file) {
 // Opened with OPEN_ALWAYS: the file is emptied only once it is known not to be `keep`. Its
 // identity needs the right to read its attributes, which GENERIC_WRITE lacks.
 SystemError File::CreateAlways(const char* name, const FileIdentity& keep) {
-  const SystemError opened =
-      Open(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, handle_);
+  const SystemError opened = Open(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, handle_);
   if (opened != kSuccess) return opened;
   BY_HANDLE_FILE_INFORMATION information{};
   DWORD error = SystemCall(&SystemCalls::getFileInformationByHandle, Handle(handle_), information);
