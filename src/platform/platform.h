@@ -276,7 +276,6 @@ SystemError LockWorkDir();
 // cannot be anchored (the working directory cannot be named, or spelled: WorkDir).
 SystemError AbsoluteName(const std::string& name, std::string& absolute);
 
-
 // Sets `path` to the path by which the system reaches the file `name`: `fullPath`, the name's
 // full path by the text rules, unless that is another file (on POSIX, a folder link followed by
 // ".."); then the system's resolution of the name's folder, joined with its last segment. Where
