@@ -9,14 +9,16 @@ inline constexpr const char* kIvbFileName = "#IVB";
 inline constexpr const char* kStringsFileName = "#STRINGS";
 inline constexpr const char* kMapFileName = "MAP.H";
 
-// "#IVB" and "#STRINGS" as this run's 7-Zip left them: the converter opens only these files.
+// "#IVB" and "#STRINGS" as this run's 7-Zip left them: the converter opens only these files. With
+// them goes the help file's identity: no file that the run removes or writes may be the help file.
 struct ExtractedPair {
   platform::LeftFile ivb;
   platform::LeftFile strings;
+  platform::FileIdentity helpFile;
 };
 
-// Deletes "#IVB" and "#STRINGS" in the working directory; one that is there and cannot go ends
-// the run with the system's error. The extraction calls it before 7-Zip starts and when 7-Zip
-// gave no pair to convert; the run, once its last line is out, so that a run that ends with the
-// fatal report before keeps the pair where 7-Zip left it.
-void RemovePair();
+// Deletes "#IVB" and "#STRINGS" in the working directory; one that is there and cannot go, or is
+// the help file, ends the run with the system's error. The extraction calls it before 7-Zip starts
+// and when 7-Zip gave no pair to convert; the run, once its last line is out, so that a run that
+// ends with the fatal report before keeps the pair where 7-Zip left it.
+void RemovePair(const platform::FileIdentity& helpFile);

@@ -92,19 +92,23 @@ void ConvertContextMap(const ExtractedPair& pair) {
   platform::BatchReader names(kNameReadSize);
   CheckIo(names.OpenExisting(pair.strings));
   platform::File mapFile;
-  CheckIo(mapFile.CreateAlways(kMapFileName));
+  CheckIo(mapFile.CreateAlways(kMapFileName, pair.helpFile));
   // A hand-over that fails part way (at a file-size limit, on a full disk) is cut back to the
-  // blocks handed over before it, so that a map left by a failure is a whole number of them. The
-  // failed hand-over is the error reported, whatever the cut gives.
+  // blocks handed over before it, so that a map left by a failure is a whole number of them. A map
+  // that cannot be cut goes: the earlier map is gone already. The failed hand-over is the error
+  // reported, whatever the cut or the removal gives.
   std::int64_t handedOver = 0;
-  TextChannel map([&mapFile, &handedOver](std::string_view bytes) {
+  TextChannel map([&mapFile, &handedOver, &pair](std::string_view bytes) {
     std::size_t written = 0;
     if (mapFile.Write(bytes.data(), bytes.size(), written) == platform::kSuccess &&
         written == bytes.size()) {
       handedOver += static_cast<std::int64_t>(bytes.size());
       return true;
     }
-    mapFile.CutTo(handedOver);
+    if (mapFile.CutTo(handedOver) != platform::kSuccess) {
+      mapFile.Close();
+      platform::RemoveFile(kMapFileName, pair.helpFile);
+    }
     return false;
   });
 

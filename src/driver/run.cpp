@@ -30,7 +30,7 @@ int RunHlpmap(int argc, char** argv) {
     LogLine(kExitLine);
     // The pair goes once the last line is out: a run that cannot write it ends with the fatal
     // report, and "#IVB" and "#STRINGS" stay where 7-Zip left them.
-    RemovePair();
+    RemovePair(pair.helpFile);
     platform::EndProcess(0);
   } catch (const RaisedError& raised) {
     ReportFatalError(raised);

@@ -112,6 +112,24 @@ void InstallFaultHandler(FaultReporter reporter);
 
 // ---- Files; names are relative to the working directory ----
 
+// What makes a file itself, whatever the spelling, the case or the links that lead to it: on
+// POSIX its device and inode, on Windows its volume serial number and file index.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Sets `identity` to that of the file the name leads to, links followed. Fails where it cannot be
+// looked at (kErrorFileNotFound: a name that is not there).
+SystemError IdentityOf(const char* name, FileIdentity& identity);
+
+enum class StandardStream { kOutput, kError };
+// Sets `writes` to whether the stream writes into one of the files; false where it writes
+// elsewhere (a terminal, a pipe) or is closed.
+SystemError WritesInto(StandardStream stream, std::span<const FileIdentity> files, bool& writes);
+
 // A file that another program has just left for this run to open, as the run found it: its name
 // and, where the system has no share modes (POSIX), what it was then, so that File::OpenExisting
 // opens only that file, unchanged. The step that finds it hands it to the step that opens it.
@@ -138,9 +156,11 @@ class File {
   // that was found, unchanged (else kErrorSharingViolation); and what it is and holds is kept for
   // Unchanged.
   SystemError OpenExisting(const LeftFile& file);
-  // Creates the file, or truncates it when it exists, for writing, letting others only read it.
+  // Creates the file, or empties it when it exists, for writing, letting others only read it.
   // Only a regular file is written (else kErrorAccessDenied): a FIFO of that name cannot block.
-  SystemError CreateAlways(const char* name);
+  // A file that is `keep` is refused with kErrorAccessDenied before anything of it changes: a
+  // name that differs only in case can lead to it.
+  SystemError CreateAlways(const char* name, const FileIdentity& keep);
   // After OpenExisting: kErrorSharingViolation once another process has replaced or written the
   // file, which the share mode rules out on Windows; kSuccess while the name still leads to the
   // same file, with the same size and times as when it was found or opened.
@@ -182,8 +202,9 @@ SystemError FindFile(const char* name, FileKind& kind);
 // is absent (kErrorFileNotFound) or a folder (kErrorAccessDenied).
 SystemError FindLeftFile(const char* name, LeftFile& file);
 
-// Deletes the file: kSuccess, or why not (kErrorFileNotFound when it was not there).
-SystemError RemoveFile(const char* name);
+// Deletes the file: kSuccess, or why not (kErrorFileNotFound when it was not there). A file that
+// is `keep` is not deleted: kErrorAccessDenied.
+SystemError RemoveFile(const char* name, const FileIdentity& keep);
 
 // ---- Reads at positions, a batch at a time ----
 
@@ -254,11 +275,6 @@ SystemError LockWorkDir();
 // it still names the same file after the working directory changes. Fails when a relative name
 // cannot be anchored (the working directory cannot be named, or spelled: WorkDir).
 SystemError AbsoluteName(const std::string& name, std::string& absolute);
-
-// Sets `same` to whether the two names lead to one file, whatever the spelling, the case, or the
-// links on the way: on POSIX the same device and inode, on Windows the same volume and file
-// index. Fails where either cannot be looked at (kErrorFileNotFound: a name that is not there).
-SystemError SameFile(const char* name, const char* otherName, bool& same);
 
 // Sets `path` to the path by which the system reaches the file `name`: `fullPath`, the name's
 // full path by the text rules, unless that is another file (on POSIX, a folder link followed by

@@ -1,5 +1,9 @@
 #include "sevenzip/extraction.h"
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 #include "common/console_log.h"
 #include "common/errors.h"
 #include "common/files.h"
@@ -64,26 +68,54 @@ HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
   return path;
 }
 
-// A help file that is one of the files the run removes or writes, under another spelling, case
-// or link, would be lost: it is refused with "Access denied", every file kept. Called in the
-// help file's folder, where its last segment names it.
-HLPMAP_ROUTINE void RefuseHelpFileAsRunFile(const std::string& chmFullPath) {
+// Whether the two names are the same but for the case of ASCII letters.
+bool SameButForCase(std::string_view name, std::string_view otherName) {
+  return std::ranges::equal(name, otherName, [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+// The files of the run must be files apart. A help file that is one of the files the run removes
+// or writes, under another spelling, case or link, would be lost. A log sent into one of them, or
+// into the help file, would be mixed into the map, or removed with the pair. Either is refused
+// with "Access denied", every file kept. Called in the help file's folder, where its last segment
+// names it. Returns the help file's identity, which each later removal and the map's creation
+// check once more.
+HLPMAP_ROUTINE platform::FileIdentity RefuseSharedFiles(const std::string& chmFullPath) {
   const std::string helpFile =
       chmFullPath.substr(chmFullPath.rfind(Separator(platform::NativePathStyle())) + 1);
+  platform::FileIdentity help;
+  CheckIo(platform::IdentityOf(helpFile.c_str(), help));
+  std::vector<platform::FileIdentity> runFiles = {help};
   for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName}) {
-    bool same = false;
-    const platform::SystemError looked = platform::SameFile(helpFile.c_str(), name, same);
+    // A file system that compares names without regard to case may give each spelling an
+    // identity of its own.
+    if (SameButForCase(helpFile, name)) CheckIo(platform::kErrorAccessDenied);
+    platform::FileIdentity identity;
+    const platform::SystemError looked = platform::IdentityOf(name, identity);
     // No file of that name: none to lose. One that cannot be looked at might be the help file.
-    if (looked != platform::kErrorFileNotFound) CheckIo(looked);
-    if (same) CheckIo(platform::kErrorAccessDenied);
+    if (looked == platform::kErrorFileNotFound) continue;
+    CheckIo(looked);
+    if (identity == help) CheckIo(platform::kErrorAccessDenied);
+    runFiles.push_back(identity);
   }
+  // 7-Zip writes into both streams.
+  for (platform::StandardStream stream :
+       {platform::StandardStream::kOutput, platform::StandardStream::kError}) {
+    bool writes = false;
+    CheckIo(platform::WritesInto(stream, runFiles, writes));
+    if (writes) CheckIo(platform::kErrorAccessDenied);
+  }
+  return help;
 }
 
 // The pair that 7-Zip left, where it ended by itself with 0: one that failed, or was ended, may
 // have left a pair cut short.
 HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& sevenZipProgram,
-                                                        const std::string& chmFullPath) {
-  ExtractedPair pair;
+                                                        const std::string& chmFullPath,
+                                                        const platform::FileIdentity& helpFile) {
+  ExtractedPair pair{{}, {}, helpFile};
   if (platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath)) ==
           platform::kSuccess &&
       platform::FindLeftFile(kIvbFileName, pair.ivb) == platform::kSuccess &&
@@ -132,17 +164,17 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
   LogLine(ShortText::Cut(ParameterText("", chmFullPath)));
 
-  RefuseHelpFileAsRunFile(chmFullPath);
+  const platform::FileIdentity helpFile = RefuseSharedFiles(chmFullPath);
   // Only this run's extraction is converted: a pair that an earlier run left goes first, and one
   // that cannot go ends the run, every file kept.
-  RemovePair();
+  RemovePair(helpFile);
   if (programError == platform::kSuccess) {
-    if (std::optional<ExtractedPair> pair = ExtractPair(sevenZipProgram, chmFullPath)) {
+    if (std::optional<ExtractedPair> pair = ExtractPair(sevenZipProgram, chmFullPath, helpFile)) {
       return std::move(*pair);
     }
   }
   // Nothing of the run stays: what cannot go ends the run with the fatal report instead.
-  RemovePair();
+  RemovePair(helpFile);
   LogLine(kNotFoundLine);
   platform::EndProcess(kExtractionFailedStatus);
 }

@@ -122,9 +122,10 @@ def limit_file_size(size):
 
 
 def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None,
-                start_in=None, file_size_limit=None, inherited=None):
+                start_in=None, file_size_limit=None, inherited=None, stderr=None):
     """Runs a program of the build in the session's environment, or in `env`; returns (status,
-    standard output). Its standard error goes to a file, for the test's failure messages. With
+    standard output). Its standard error goes to a file, for the test's failure messages, or to
+    `stderr`. With
     `start_in`, a folder open as a descriptor, it starts there (a folder that no path reaches, or
     one gone by the time it starts) in place of `cwd`. With `file_size_limit`, it runs under that
     limit (limit_file_size). With `inherited`, a function, the program inherits what that
@@ -145,7 +146,8 @@ def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env
     if start_in is not None:
         prepared["pass_fds"] = [start_in]
     result = subprocess.run(command(program, arguments), cwd=cwd, env=env or session().env,
-                            stdout=stdout, stderr=errors, timeout=timeout, check=False, **prepared)
+                            stdout=stdout, stderr=stderr or errors, timeout=timeout, check=False,
+                            **prepared)
     _runs.append((result, cwd, errors))
     return result.returncode, result.stdout
 

@@ -68,6 +68,11 @@ class OddStarts(ToolTest):
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
              both),
+            ("help files named like the files of the run, where case does not count",
+             self.help_file_named_like_a_pair_on_exfat, both),
+            ("a help file named with trailing blanks or a dot", self.trailing_blanks_and_dots,
+             windows),
+            ("a log sent into a file of the run", self.log_sent_into_a_run_file, both),
             ("a ZIP archive named .chm", self.zip_named_chm, both),
         ]
         run_cases(self, cases)
@@ -249,15 +254,20 @@ class OddStarts(ToolTest):
     def help_file_named_like_a_pair(self):
         """The help file under the name of a file that the run removes or writes: refused before
         anything is removed or started, every file as it was."""
-        names = [("#IVB", None), ("#STRINGS", None), ("MAP.H", None)]
-        if WINDOWS:
-            names += [("#ivb", None), ("map.h", None)]
-        else:
+        # In any case: a file system that compares names without regard to case leads "MAP.H"
+        # to "map.h", and may give each spelling an identity of its own (exFAT through FUSE).
+        names = [(name, None) for name in ("#IVB", "#STRINGS", "MAP.H", "#ivb", "#Strings",
+                                           "map.h", "Map.H")]
+        if not WINDOWS:
             names += [("app.chm", "MAP.H"), ("app.chm", "#IVB")]
         for argument, link in names:
             with self.subTest(argument=argument, link=link):
                 self.setUp()
                 self.give_inputs(*INPUTS)
+                if argument == "#ivb":
+                    # A pair left by a run that failed: under Wine, once it is gone, "#IVB"
+                    # leads to the help file.
+                    self.folder.put("#IVB", b"LEFT")
                 if argument != "app.chm":
                     (self.folder.path / "app.chm").rename(self.folder.path / argument)
                 elif link == "MAP.H":
@@ -273,6 +283,110 @@ class OddStarts(ToolTest):
                                   before=self.run_log(argument))
                 self.assertEqual(contents(self.folder.path), before)
                 self.assertFalse(self.stand_in_ran())
+
+    def exfat_folder(self):
+        """A folder on an exFAT file system, mounted through FUSE, which compares names without
+        regard to case and gives each spelling of a name an inode of its own."""
+        if os.geteuid() != 0 or not shutil.which("mount.exfat-fuse") or not shutil.which(
+                "mkfs.exfat") or not os.path.exists("/dev/fuse"):
+            self.skipTest("needs root, /dev/fuse, exfat-fuse and exfatprogs")
+        image = self.folder.path.parent / (self.folder.path.name + ".exfat")
+        self.addCleanup(image.unlink)
+        subprocess.run(["truncate", "-s", "16M", image], check=True)
+        subprocess.run(["mkfs.exfat", image], check=True, stdout=subprocess.DEVNULL)
+        device = subprocess.run(["losetup", "-f", "--show", image], check=True,
+                                stdout=subprocess.PIPE, text=True).stdout.strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", device], check=True)
+        mounted = self.folder.path / "exfat"
+        mounted.mkdir()
+        subprocess.run(["mount.exfat-fuse", device, mounted], check=True,
+                       stderr=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["umount", mounted], check=True)
+        self.assertNotEqual(os.stat(mounted).st_dev, os.stat(self.folder.path).st_dev)
+        return mounted
+
+    def help_file_named_like_a_pair_on_exfat(self):
+        """On exFAT, "map.h" is the file that "MAP.H" names, by another inode: the help file under
+        a name of the run's files in another case is refused by its name. One named otherwise
+        converts there."""
+        folder = self.exfat_folder()
+        start = native_path(folder)
+        for argument in ("map.h", "Map.H", "#ivb", "#Strings", "app.chm"):
+            with self.subTest(argument=argument):
+                help_file(folder, INPUTS).rename(folder / argument)
+                before = contents(folder)
+
+                status, output = self.folder.run(argument, cwd=folder)
+
+                log = self.located() + extraction_log(argument, start,
+                                                      start + SEPARATOR + argument,
+                                                      self.seven_zip.dir)
+                if argument == "app.chm":
+                    self.assertEqual((status, output), (0, log + CONVERTED))
+                    self.assertEqual((folder / "MAP.H").read_bytes(), MAP)
+                else:
+                    self.assertEqual(status, FATAL)
+                    self.assert_fatal(output, ACCESS_DENIED, callers=2, before=log)
+                    self.assertEqual(contents(folder), before)
+                    self.assertFalse(self.stand_in_ran())
+                for path in folder.iterdir():
+                    path.unlink()
+
+    def log_sent_into_a_run_file(self):
+        """Standard output or error sent into the map, one of the pair or the help file (as a
+        make rule that expects the map on standard output does): the log would be mixed into the
+        map, or removed with the pair. Refused before anything is removed or started, every file
+        as the shell left it."""
+        earlier_map = b"#define EARLIER\t1\r\n"
+        for stream, name, mode in (("output", "MAP.H", "wb"), ("output", "MAP.H", "ab"),
+                                   ("error", "MAP.H", "ab"), ("output", "app.chm", "ab"),
+                                   ("output", "#IVB", "wb"), ("error", "#STRINGS", "wb")):
+            with self.subTest(stream=stream, name=name, mode=mode):
+                self.setUp()
+                self.give_inputs(*INPUTS)
+                self.folder.put("MAP.H", earlier_map)
+                with open(self.folder.path / name, mode) as log:
+                    before = contents(self.folder.path)
+                    if stream == "output":
+                        status, _ = run_program(TOOL, ["app.chm"], self.folder.path, stdout=log)
+                    else:
+                        status, output = run_program(TOOL, ["app.chm"], self.folder.path,
+                                                     stderr=log)
+
+                self.assertEqual(status, FATAL)
+                after = contents(self.folder.path)
+                logged = self.folder.path / name
+                if stream == "output":
+                    self.assertTrue(after[logged].startswith(before[logged]))
+                    output = after[logged][len(before[logged]):]
+                    after[logged] = before[logged]
+                self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
+                self.assertEqual(after, before)
+                self.assertFalse(self.stand_in_ran())
+
+    def trailing_blanks_and_dots(self):
+        """Windows drops a name's trailing blanks and dots: "app.chm  " and "app.chm." are checked
+        as app.chm, which converts, and not the file of that name beside it, which 7-Zip would
+        open if it were handed the name as it stands."""
+        for argument in ("app.chm  ", "app.chm."):
+            with self.subTest(argument=argument):
+                self.setUp()
+                help_file(self.folder.path, INPUTS)
+                extracts(self.folder.path / argument, *DECOY_INPUTS)
+                (self.folder.path / argument).write_bytes(b"ITSF")
+                start = native_path(self.folder.path)
+                full_path = start + SEPARATOR + "app.chm"
+
+                status, output = self.folder.run(argument)
+
+                self.assertEqual(output, self.located() + lines(
+                    "param1 found...", f"Current work directory is {start}",
+                    f"{argument} -> {start}{SEPARATOR}{argument}", f"i go to {full_path} now...",
+                    f'i wiil execute this cmdline: "{self.seven_zip.dir}7z.exe"'
+                    f'e -y "{full_path}" #IVB #STRINGS') + CONVERTED)
+                self.assertEqual(status, 0)
+                self.assertEqual(self.folder.get("MAP.H"), MAP)
+                self.assertEqual(self.folder.get(argument), b"ITSF")
 
     def zip_named_chm(self):
         """A ZIP archive that holds files named "#IVB" and "#STRINGS", under a help file's name:

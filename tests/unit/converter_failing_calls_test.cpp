@@ -1,7 +1,7 @@
 // The converter when a system call of its reads fails. The tests put functions of their own in
 // the tool's table of system calls for read (the forward reads of "#IVB"), pread (a name read on
-// its own), the ring's hand-over and its wait for completions, and close (counted for "MAP.H"
-// alone). Each call is counted and passes on to the system's, unless a test has armed the
+// its own), the ring's hand-over and its wait for completions, close (counted for "MAP.H"
+// alone) and ftruncate (the cut of the map). Each call is counted and passes on to the system's, unless a test has armed the
 // failure of its kind: then that call fails with EIO (a hand-over, as the kernel fails one, after
 // it has taken part of the reads).
 // A test may also arm a change to the files, as another process makes one, before a read; and
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,7 @@
 
 namespace {
 
-enum Call { kRead, kPread, kRingSubmit, kRingWait, kMapClose, kCallKinds };
+enum Call { kRead, kPread, kRingSubmit, kRingWait, kMapClose, kFtruncate, kCallKinds };
 
 // For each kind of call: how many were made, and which fail: from the first, counted from 1 (0:
 // none), so many in a row. And a change that another process makes to the files, just before the
@@ -115,6 +116,11 @@ int Close(int descriptor) {
   return fails ? EIO : error;
 }
 
+int Ftruncate(int descriptor, off_t size) {
+  if (Fails(kFtruncate)) return EIO;
+  return system.ftruncate(descriptor, size);
+}
+
 // Counts the calls from 0, and arms what its calls say, while it lives.
 class FailingCalls {
  public:
@@ -127,6 +133,7 @@ class FailingCalls {
     platform::systemCalls.ringWait = RingWait;
     platform::systemCalls.ringSubmitAndWait = RingSubmitAndWait;
     platform::systemCalls.close = Close;
+    platform::systemCalls.ftruncate = Ftruncate;
   }
   FailingCalls(const FailingCalls&) = delete;
   FailingCalls& operator=(const FailingCalls&) = delete;
@@ -303,7 +310,8 @@ TEST_F(ConverterTest, AnInputChangedDuringTheConversionLeavesNoPartialBlock) {
 }
 
 // A write of the map that fails part way is cut back to the blocks handed over before it, so that
-// the map is a whole number of 256-byte blocks after the fatal report, and the pair stays.
+// the map is a whole number of 256-byte blocks after the fatal report, and the pair stays. A map
+// that cannot be cut goes.
 TEST_F(ConverterTest, AMapWriteThatFailsPartWayIsCutBackToWholeBlocks) {
   // 600 lines, 10,690 bytes: 41 whole blocks and a last, partial one of 194 bytes.
   const Pair pair = MakePair(600, kNone, 600);
@@ -311,24 +319,32 @@ TEST_F(ConverterTest, AMapWriteThatFailsPartWayIsCutBackToWholeBlocks) {
   struct Case {
     const char* what;
     rlim_t limit;
-    std::size_t mapSize;
+    bool cutFails;
+    std::optional<std::size_t> mapSize;  // none: no map is left
   };
   const Case cases[] = {
-      {"a block handed over when full", 5000, 4864},
-      {"the last, partial block", 10600, 10496},
+      {"a block handed over when full", 5000, false, 4864},
+      {"the last, partial block", 10600, false, 10496},
+      {"a cut that fails", 5000, true, std::nullopt},
   };
   for (const Case& test : cases) {
     Put("#IVB", pair.ivb);
     Put("#STRINGS", kPool);
     Conversion conversion;
     {
+      FailingCalls calls;
+      calls.Fail(kFtruncate, test.cutFails ? 1 : 0);
       FileSizeLimit limit(test.limit);
       conversion = Convert();
+      EXPECT_EQ(calls.Made(kFtruncate), 1) << test.what;
     }
     EXPECT_EQ(conversion.error, "EInOutError : Disk Full") << test.what;
-    const std::string map = Get("MAP.H");
-    EXPECT_EQ(map.size(), test.mapSize) << test.what;
-    EXPECT_TRUE(map == pair.lines.substr(0, test.mapSize)) << test.what;
+    const std::optional<std::string> map = Snapshot("MAP.H");
+    EXPECT_EQ(map.has_value(), test.mapSize.has_value()) << test.what;
+    if (map && test.mapSize) {
+      EXPECT_EQ(map->size(), *test.mapSize) << test.what;
+      EXPECT_TRUE(*map == pair.lines.substr(0, *test.mapSize)) << test.what;
+    }
     EXPECT_EQ(Get("#IVB"), pair.ivb) << test.what;
     EXPECT_EQ(Get("#STRINGS"), kPool) << test.what;
     folder_.Empty();

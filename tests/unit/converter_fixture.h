@@ -74,14 +74,14 @@ inline const std::string kDoneLog = kStartedLog + "all done! cleanup...\r\n";
 inline const Conversion kConverted{kDoneLog, ""};
 
 // The pair in the working directory as the extraction finds it; a file that is not there goes by
-// its name, and the converter fails to open it.
+// its name, and the converter fails to open it. The help file's identity is no file's.
 inline ExtractedPair FoundPair() {
   auto found = [](const char* name) {
     platform::LeftFile file{name, nullptr};
     platform::FindLeftFile(name, file);
     return file;
   };
-  return {found(kIvbFileName), found(kStringsFileName)};
+  return {found(kIvbFileName), found(kStringsFileName), {}};
 }
 
 // Each test runs in a scratch folder of its own, with the error objects made and no I/O error
@@ -134,7 +134,7 @@ class ConverterTest : public ::testing::Test {
     std::string error;
     try {
       ConvertContextMap(FoundPair());
-      RemovePair();
+      RemovePair(platform::FileIdentity{});
     } catch (const RaisedError& raised) {
       error = raised.error->ClassName() + " : " + raised.error->Message();
     }

@@ -256,3 +256,32 @@ TEST_F(ConverterTest, AReadOnlyInputOrMapIsAccessDenied) {
     folder_.Empty();
   }
 }
+
+// The help file under another name of the run's files, here a hard link: no removal of the pair
+// and no creation of the map reaches it, and the map is not emptied.
+TEST_F(ConverterTest, NoRemovalOrCreationReachesTheHelpFile) {
+  Put("app.chm", "ITSF");
+  platform::FileIdentity helpFile;
+  ASSERT_EQ(platform::IdentityOf("app.chm", helpFile), platform::kSuccess);
+  for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName}) {
+    fs::create_hard_link("app.chm", name);
+    platform::File map;
+    const platform::SystemError result = name == kMapFileName
+                                             ? map.CreateAlways(name, helpFile)
+                                             : platform::RemoveFile(name, helpFile);
+    EXPECT_EQ(result, platform::kErrorAccessDenied) << name;
+    EXPECT_EQ(Snapshot(name), "ITSF") << name;
+    fs::remove(name);
+  }
+  // Files of their own go, and are emptied.
+  Put("#IVB", "1");
+  Put("MAP.H", "#define EARLIER\t1\r\n");
+  EXPECT_EQ(platform::RemoveFile(kIvbFileName, helpFile), platform::kSuccess);
+  EXPECT_FALSE(fs::exists(kIvbFileName));
+  {
+    platform::File map;
+    EXPECT_EQ(map.CreateAlways(kMapFileName, helpFile), platform::kSuccess);
+  }
+  EXPECT_EQ(Snapshot(kMapFileName), "");
+  EXPECT_EQ(Snapshot("app.chm"), "ITSF");
+}

@@ -35,7 +35,7 @@ TEST(PosixFile, OnlyRegularFilesOpen) {
     platform::File input;
     EXPECT_EQ(input.OpenExisting({path, nullptr}), platform::kErrorAccessDenied) << path;
     platform::File output;
-    EXPECT_EQ(output.CreateAlways(path.c_str()), platform::kErrorAccessDenied) << path;
+    EXPECT_EQ(output.CreateAlways(path.c_str(), {}), platform::kErrorAccessDenied) << path;
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
 }

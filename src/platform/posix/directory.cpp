@@ -74,17 +74,6 @@ SystemError AbsoluteName(const std::string& name, std::string& absolute) {
   return error;
 }
 
-SystemError SameFile(const char* name, const char* otherName, bool& same) {
-  struct stat one {};
-  struct stat other {};
-  same = false;
-  int error = SystemCall(&SystemCalls::stat, name, one);
-  if (error == 0) error = SystemCall(&SystemCalls::stat, otherName, other);
-  if (error != 0) return SystemErrorFromErrno(error);
-  same = one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-  return kSuccess;
-}
-
 SystemError SystemPathOf(const std::string& name, const std::string& fullPath, std::string& path) {
   // Without "..", the text rules take nothing back, and the full path is the system's own.
   if (!HasParentSegment(name)) {

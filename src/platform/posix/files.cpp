@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,10 @@ struct File::OpenedAs {
 namespace {
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+FileIdentity IdentityOfStatus(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
 
 bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -101,9 +107,18 @@ SystemError File::OpenExisting(const LeftFile& file) {
   return kSuccess;
 }
 
-SystemError File::CreateAlways(const char* name) {
+// Opened without O_TRUNC: the file is emptied only once it is known not to be `keep`.
+SystemError File::CreateAlways(const char* name, const FileIdentity& keep) {
   struct stat status {};
-  return Open(name, O_WRONLY | O_CREAT | O_TRUNC, handle_, status);
+  SystemError error = Open(name, O_WRONLY | O_CREAT, handle_, status);
+  if (error != kSuccess) return error;
+  if (IdentityOfStatus(status) == keep) {
+    error = kErrorAccessDenied;
+  } else if (status.st_size != 0) {
+    error = SystemErrorFromErrno(SystemCall(&SystemCalls::ftruncate, Descriptor(handle_), 0));
+  }
+  if (error != kSuccess) Close();  // nothing was written: its close loses nothing
+  return error;
 }
 
 SystemError File::Unchanged() const {
@@ -186,7 +201,33 @@ SystemError FindLeftFile(const char* name, LeftFile& file) {
   return kSuccess;
 }
 
-SystemError RemoveFile(const char* name) {
+SystemError IdentityOf(const char* name, FileIdentity& identity) {
+  struct stat status {};
+  const int error = SystemCall(&SystemCalls::stat, name, status);
+  if (error != 0) return SystemErrorFromErrno(error);
+  identity = IdentityOfStatus(status);
+  return kSuccess;
+}
+
+SystemError WritesInto(StandardStream stream, std::span<const FileIdentity> files, bool& writes) {
+  writes = false;
+  struct stat status {};
+  const int error =
+      SystemCall(&SystemCalls::fstat,
+                 stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, status);
+  if (error == EBADF) return kSuccess;  // a closed stream writes nowhere
+  if (error != 0) return SystemErrorFromErrno(error);
+  writes =
+      S_ISREG(status.st_mode) && std::ranges::find(files, IdentityOfStatus(status)) != files.end();
+  return kSuccess;
+}
+
+// The name itself is looked at, not what a link leads to: the link is what goes.
+SystemError RemoveFile(const char* name, const FileIdentity& keep) {
+  struct stat status {};
+  const int error = SystemCall(&SystemCalls::lstat, name, status);
+  if (error != 0) return SystemErrorFromErrno(error);
+  if (IdentityOfStatus(status) == keep) return kErrorAccessDenied;
   return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name));
 }
 

@@ -47,6 +47,7 @@ SystemCalls systemCalls = {
         },
     .ftruncate = [](int descriptor, off_t size) { return ErrorOf(::ftruncate(descriptor, size)); },
     .stat = [](const char* name, struct stat& status) { return ErrorOf(::stat(name, &status)); },
+    .lstat = [](const char* name, struct stat& status) { return ErrorOf(::lstat(name, &status)); },
     .fstat = [](int descriptor,
                 struct stat& status) { return ErrorOf(::fstat(descriptor, &status)); },
     .unlink = [](const char* name) { return ErrorOf(::unlink(name)); },

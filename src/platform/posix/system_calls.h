@@ -31,6 +31,7 @@ struct SystemCalls {
   int (*write)(int descriptor, const void* bytes, std::size_t size, std::size_t& written);
   int (*ftruncate)(int descriptor, off_t size);
   int (*stat)(const char* name, struct stat& status);
+  int (*lstat)(const char* name, struct stat& status);  // a link itself, not what it leads to
   int (*fstat)(int descriptor, struct stat& status);
   int (*unlink)(const char* name);
   int (*getcwd)(char* buffer, std::size_t size);

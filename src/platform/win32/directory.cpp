@@ -58,18 +58,6 @@ std::uint64_t Fnv1a(const std::wstring& text) {
   return hash;
 }
 
-// What the system tells of the file that the name leads to, opened only to ask.
-SystemError FileInformation(const char* name, BY_HANDLE_FILE_INFORMATION& information) {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  DWORD error = SystemCall(&SystemCalls::createFileA, name, 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, file);
-  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
-  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask: its close loses nothing
-  return SystemErrorOf(error);
-}
-
 }  // namespace
 
 PathStyle NativePathStyle() { return PathStyle::kWindows; }
@@ -147,22 +135,17 @@ SystemError AbsoluteName(const std::string& name, std::string& absolute) {
   return AnsiName(path, absolute);
 }
 
-SystemError SameFile(const char* name, const char* otherName, bool& same) {
-  BY_HANDLE_FILE_INFORMATION one{};
-  BY_HANDLE_FILE_INFORMATION other{};
-  same = false;
-  SystemError error = FileInformation(name, one);
-  if (error == kSuccess) error = FileInformation(otherName, other);
-  if (error != kSuccess) return error;
-  same = one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
-  return kSuccess;
-}
-
-// Windows takes ".." by the text of the path, as the full path rules do.
+// Windows takes ".." by the text of the path, as the full path rules do. It also drops the
+// trailing blanks and dots of a name's last segment wherever it opens a name, as the argument's
+// check did; a program handed the path as it stands may not (7-Zip), and would open another
+// file. The system's own full path of the name is the file that was checked.
 SystemError SystemPathOf(const std::string&, const std::string& fullPath, std::string& path) {
-  path = fullPath;
-  return kSuccess;
+  std::wstring wideName;
+  std::wstring wideFullPath;
+  SystemError error = WideName(fullPath, wideName);
+  if (error == kSuccess) error = FullPathName(wideName, wideFullPath);
+  if (error == kSuccess) error = AnsiName(wideFullPath, path);
+  return error;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/win32/system_calls.h"
@@ -13,6 +14,25 @@ SystemError Open(const char* name, DWORD access, DWORD disposition, std::intptr_
   const DWORD error = SystemCall(&SystemCalls::createFileA, name, access, FILE_SHARE_READ,
                                  disposition, FILE_ATTRIBUTE_NORMAL, opened);
   if (error == ERROR_SUCCESS) handle = reinterpret_cast<std::intptr_t>(opened);
+  return SystemErrorOf(error);
+}
+
+FileIdentity IdentityOfInformation(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+// What the system tells of the file that the name leads to, opened only to ask; with
+// FILE_FLAG_OPEN_REPARSE_POINT in `flags`, of a link itself.
+SystemError FileInformation(const char* name, DWORD flags,
+                            BY_HANDLE_FILE_INFORMATION& information) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = SystemCall(&SystemCalls::createFileA, name, 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | flags, file);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
+  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask: its close loses nothing
   return SystemErrorOf(error);
 }
 
@@ -60,8 +80,22 @@ SystemError File::OpenExisting(const LeftFile& file) {
   return kSuccess;
 }
 
-SystemError File::CreateAlways(const char* name) {
-  return Open(name, GENERIC_WRITE, CREATE_ALWAYS, handle_);
+// Opened with OPEN_ALWAYS: the file is emptied only once it is known not to be `keep`. Its
+// identity needs the right to read its attributes, which GENERIC_WRITE lacks.
+SystemError File::CreateAlways(const char* name, const FileIdentity& keep) {
+  const SystemError opened = Open(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, handle_);
+  if (opened != kSuccess) return opened;
+  BY_HANDLE_FILE_INFORMATION information{};
+  DWORD error = SystemCall(&SystemCalls::getFileInformationByHandle, Handle(handle_), information);
+  if (error == ERROR_SUCCESS && IdentityOfInformation(information) == keep) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (error == ERROR_SUCCESS &&
+             (information.nFileSizeHigh != 0 || information.nFileSizeLow != 0)) {
+    // A file opens at its start: its end goes there.
+    error = SystemCall(&SystemCalls::setEndOfFile, Handle(handle_));
+  }
+  if (error != ERROR_SUCCESS) Close();  // nothing was written: its close loses nothing
+  return SystemErrorOf(error);
 }
 
 SystemError File::Unchanged() const { return kSuccess; }
@@ -130,7 +164,48 @@ SystemError FindLeftFile(const char* name, LeftFile& file) {
   return kSuccess;
 }
 
-SystemError RemoveFile(const char* name) {
+SystemError IdentityOf(const char* name, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  const SystemError error = FileInformation(name, 0, information);
+  if (error == kSuccess) identity = IdentityOfInformation(information);
+  return error;
+}
+
+// A stream's handle may not be open for reading its attributes, which GetFileInformationByHandle
+// needs: its identity comes from FileIdInfo. Windows 7 has no such class (ERROR_INVALID_PARAMETER),
+// and there the stream cannot be told from the files. Wine gives no volume (0) for a handle that
+// it was left by a POSIX parent: then the file index alone decides.
+SystemError WritesInto(StandardStream stream, std::span<const FileIdentity> files, bool& writes) {
+  writes = false;
+  HANDLE handle = nullptr;
+  DWORD error =
+      SystemCall(&SystemCalls::getStdHandle,
+                 stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, handle);
+  DWORD type = FILE_TYPE_UNKNOWN;
+  if (error == ERROR_SUCCESS && handle != nullptr) {
+    error = SystemCall(&SystemCalls::getFileType, handle, type);
+  }
+  // A console, a pipe, or no stream at all: no file on disk.
+  if (error != ERROR_SUCCESS || type != FILE_TYPE_DISK) return SystemErrorOf(error);
+  FILE_ID_INFO information{};
+  error = SystemCall(&SystemCalls::getFileIdInfo, handle, information);
+  if (error == ERROR_INVALID_PARAMETER) return kSuccess;
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  std::uint64_t index = 0;
+  std::memcpy(&index, information.FileId.Identifier, sizeof index);
+  const auto volume = static_cast<std::uint32_t>(information.VolumeSerialNumber);
+  writes = std::ranges::any_of(files, [&](const FileIdentity& file) {
+    return file.index == index && (volume == 0 || file.volume == volume);
+  });
+  return kSuccess;
+}
+
+// The name itself is looked at, not what a link leads to: the link is what goes.
+SystemError RemoveFile(const char* name, const FileIdentity& keep) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  const SystemError looked = FileInformation(name, FILE_FLAG_OPEN_REPARSE_POINT, information);
+  if (looked != kSuccess) return looked;
+  if (IdentityOfInformation(information) == keep) return kErrorAccessDenied;
   return SystemErrorOf(SystemCall(&SystemCalls::deleteFileA, name));
 }
 

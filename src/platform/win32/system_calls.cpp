@@ -78,6 +78,19 @@ SystemCalls systemCalls = {
         [](HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
           return ErrorOf(GetFileInformationByHandle(file, &information));
         },
+    .getFileType =
+        [](HANDLE file, DWORD& type) {
+          // FILE_TYPE_UNKNOWN is also the type of a file of no known kind: only an error set by
+          // this call says that it failed.
+          SetLastError(ERROR_SUCCESS);
+          type = GetFileType(file);
+          return type == FILE_TYPE_UNKNOWN ? GetLastError() : DWORD{ERROR_SUCCESS};
+        },
+    .getFileIdInfo =
+        [](HANDLE file, FILE_ID_INFO& information) {
+          return ErrorOf(
+              GetFileInformationByHandleEx(file, FileIdInfo, &information, sizeof information));
+        },
     .getCurrentDirectoryW =
         [](wchar_t* buffer, DWORD size, DWORD& length) {
           return TextLength(GetCurrentDirectoryW(size, buffer), length);

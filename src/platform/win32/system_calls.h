@@ -30,6 +30,8 @@ struct SystemCalls {
   DWORD (*getFileAttributesA)(const char* name, DWORD& attributes);
   DWORD (*getFileAttributesW)(const wchar_t* name, DWORD& attributes);
   DWORD (*getFileInformationByHandle)(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);
+  DWORD (*getFileType)(HANDLE file, DWORD& type);
+  DWORD (*getFileIdInfo)(HANDLE file, FILE_ID_INFO& information);
   // Folders and names. Each text call gives the length it wrote, or the size it needs where the
   // buffer is too small.
   DWORD (*getCurrentDirectoryW)(wchar_t* buffer, DWORD size, DWORD& length);

@@ -64,6 +64,7 @@ const SystemCalls counted = {
     .write = Moving<&SystemCalls::write, "write", true>::Call,
     COUNTED(ftruncate),
     COUNTED(stat),
+    COUNTED(lstat),
     COUNTED(fstat),
     COUNTED(unlink),
     COUNTED(getcwd),

@@ -58,6 +58,8 @@ const SystemCalls counted = {
     COUNTED(getFileAttributesA),
     COUNTED(getFileAttributesW),
     COUNTED(getFileInformationByHandle),
+    COUNTED(getFileType),
+    COUNTED(getFileIdInfo),
     COUNTED(getCurrentDirectoryW),
     COUNTED(getFullPathNameW),
     COUNTED(getFinalPathNameByHandleW),
