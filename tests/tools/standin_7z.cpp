@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
     const char* extracted;
   } files[] = {{"IVB.src", "#IVB"}, {"STRINGS.src", "#STRINGS"}};
   for (const auto& file : files) {
-    fs::path source = helpFile.string() + "." + file.source;
+    // Extended as a path, so that a name in the ANSI code page keeps its spelling on Windows.
+    fs::path source = helpFile;
+    source += std::string(".") + file.source;
     if (!fs::exists(source)) source = folder / file.source;
     if (fs::is_fifo(source)) {
 #ifndef _WIN32
