@@ -68,6 +68,8 @@ class OddStarts(ToolTest):
             ("a help file and a 7-Zip in folders that the code page spells", self.spelled_names,
              windows),
             ("a drive-relative argument with a relative Path", self.drive_relative, windows),
+            ("a drive-relative argument on the start folder's drive", self.drive_relative_here,
+             windows),
             ("a 7-Zip folder whose program ends past byte 255", self.long_7zip_folder, both),
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
@@ -228,6 +230,19 @@ class OddStarts(ToolTest):
         self.assertEqual(contents(decoy_7zip), in_tools)
         self.assertFalse((drive_c / "MAP.H").exists())
         self.assertEqual(chm.read_bytes(), b"ITSF")
+
+    def drive_relative_here(self):
+        """"Z:app.chm", run in a folder of drive Z, names the help file in that folder, which is
+        the drive's own folder: not its root."""
+        self.give_inputs(*INPUTS)
+        start = native_path(self.folder.path)
+
+        status, output = self.folder.run("Z:app.chm")
+
+        self.assertEqual(output, self.located() + extraction_log(
+            "Z:app.chm", start, start + SEPARATOR + "app.chm", self.seven_zip.dir) + CONVERTED)
+        self.assertEqual(status, 0)
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
 
     def long_7zip_folder(self):
         """A 7-Zip folder whose path, with its separator, has 253 bytes (251 under Wine, within
