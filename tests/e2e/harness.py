@@ -150,6 +150,25 @@ def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env
     return result.returncode, result.stdout
 
 
+# The binary tools for the build under test's programs.
+BINUTILS = "x86_64-w64-mingw32-" if WINDOWS else ""
+
+
+def routine_at(program, offset):
+    """The routine of a program of the build whose code holds the report offset, the offset from
+    the address that the program is linked to load at (0 for a native program, which may load
+    anywhere); where routines are inlined there, the one they are inlined into."""
+    base = 0
+    if WINDOWS:
+        headers = subprocess.run([BINUTILS + "objdump", "-p", str(program)], capture_output=True,
+                                 text=True, check=True).stdout
+        base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)$", headers, re.MULTILINE).group(1), 16)
+    # The routines inlined there, innermost first, each followed by its line.
+    found = subprocess.run([BINUTILS + "addr2line", "-f", "-i", "-C", "-e", str(program),
+                            hex(base + offset)], capture_output=True, text=True, check=True)
+    return found.stdout.splitlines()[-2]
+
+
 def native_path(path):
     """A path as the tool under test sees and logs it."""
     path = os.path.realpath(path)

@@ -5,9 +5,9 @@ import unittest
 from dataclasses import dataclass
 
 from harness import (CONVERTED, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_CU, FOUND_LM,
-                     HEADER, NOT_FOUND, SEPARATOR, USAGE, USAGE_LOG, WINDOWS, Folder, ToolTest,
-                     extraction_log, from_registry, hex_value, lines, native_path, record,
-                     text_value)
+                     HEADER, NOT_FOUND, SEPARATOR, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
+                     ToolTest, extraction_log, from_registry, hex_value, lines, native_path,
+                     record, routine_at, text_value)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -95,7 +95,10 @@ class RegistryTable(ToolTest):
     def ends_fatally(self, case):
         status, output = self.folder.run()
         self.assertEqual(status, FATAL)
-        self.assert_fatal(output, case.fatal, callers=2, before=lines(*case.located))
+        callers = self.assert_fatal(output, case.fatal, callers=2, before=lines(*case.located))
+        self.assertEqual([routine_at(TOOL, caller) for caller in callers],
+                         ["LocateSevenZip[abi:cxx11](platform::Registry&)",
+                          "RunHlpmap(int, char**)"])
 
 
 class Extraction(ToolTest):
