@@ -6,7 +6,8 @@
 // as a FIFO. With pause.txt beside it, it waits that many milliseconds between the two files.
 // It exits with the number in exitcode.txt, or 0; a negative number -N ends it by the signal N
 // where there are signals. On Linux it also records the signals it started with blocked and
-// ignored, the SigBlk and SigIgn lines of its /proc status, in signals.txt beside itself.
+// ignored, the SigBlk and SigIgn lines of its /proc status, in signals.txt beside itself; and on
+// POSIX its environment, each entry ended by a NUL, in environment.txt beside itself.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+
+extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) signals << line << '\n';
   }
+  std::ofstream environment(folder / "environment.txt", std::ios::binary);
+  for (char** entry = environ; *entry != nullptr; ++entry) environment << *entry << '\0';
 #endif
   record.close();
 
