@@ -266,11 +266,24 @@ class SevenZip:
         (self.folder / "pause.txt").write_text(str(pause_ms))
         (self.folder / "record.txt").unlink(missing_ok=True)
 
+    def environment_digest(self):
+        """The digest of the environment that the stand-in ran in (POSIX)."""
+        return int((self.folder / "environment.txt").read_text())
+
     def recorded(self):
         """The working directory the stand-in ran in, and its command line (Windows) or its
         arguments (POSIX)."""
         record = (self.folder / "record.txt").read_bytes().decode("latin-1").split("\n")[:-1]
         return record[0], (record[1] if WINDOWS else record[1:])
+
+
+def environment_digest(env):
+    """The stand-in's digest of an environment (tests/tools/standin_7z.cpp)."""
+    digest = 0xcbf29ce484222325
+    for name, value in env.items():
+        for byte in os.fsencode(f"{name}={value}") + b"\0":
+            digest = ((digest ^ byte) * 0x100000001b3) % (1 << 64)
+    return digest
 
 
 class Session:

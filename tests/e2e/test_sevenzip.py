@@ -1,14 +1,13 @@
 """Finding 7-Zip in the registry and running it: the tool against a stand-in 7z.exe that records
 how it was started."""
 
-import os
 import unittest
 from dataclasses import dataclass
 
 from harness import (CONVERTED, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_CU, FOUND_LM,
                      HEADER, NOT_FOUND, SEPARATOR, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
-                     ToolTest, extraction_log, from_registry, hex_value, lines, native_path,
-                     record, routine_at, text_value)
+                     ToolTest, environment_digest, extraction_log, from_registry, hex_value,
+                     lines, native_path, record, routine_at, text_value)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -133,15 +132,9 @@ class Extraction(ToolTest):
                 else:
                     self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-tchm", "-spd",
                                                full_path, "#IVB", "#STRINGS"])
-                    # It inherits the tool's environment, whole. A failure shows the names
-                    # only: the values may be secrets.
-                    recorded = (self.seven_zip.folder / "environment.txt").read_bytes()
-                    environment = dict(entry.split(b"=", 1)
-                                       for entry in recorded.split(b"\0")[:-1])
-                    given = {os.fsencode(name): os.fsencode(value)
-                             for name, value in self.session.env.items()}
-                    self.assertEqual(sorted(environment), sorted(given))
-                    self.assertTrue(environment == given, "values differ")
+                    # It inherits the tool's environment, whole and in its order.
+                    self.assertEqual(self.seven_zip.environment_digest(),
+                                     environment_digest(self.session.env))
         self.assertEqual(start, native_path(self.folder.path))
 
     def test_missing_files_end_the_run_with_minus_2_and_are_removed(self):
