@@ -152,6 +152,25 @@ def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env
     return result.returncode, result.stdout
 
 
+# The binary tools for the build under test's programs.
+BINUTILS = "x86_64-w64-mingw32-" if WINDOWS else ""
+
+
+def routine_at(program, offset):
+    """The routine of a program of the build whose code holds the report offset, the offset from
+    the address that the program is linked to load at (0 for a native program, which may load
+    anywhere); where routines are inlined there, the one they are inlined into."""
+    base = 0
+    if WINDOWS:
+        headers = subprocess.run([BINUTILS + "objdump", "-p", str(program)], capture_output=True,
+                                 text=True, check=True).stdout
+        base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)$", headers, re.MULTILINE).group(1), 16)
+    # The routines inlined there, innermost first, each followed by its line.
+    found = subprocess.run([BINUTILS + "addr2line", "-f", "-i", "-C", "-e", str(program),
+                            hex(base + offset)], capture_output=True, text=True, check=True)
+    return found.stdout.splitlines()[-2]
+
+
 def native_path(path):
     """A path as the tool under test sees and logs it."""
     path = os.path.realpath(path)
@@ -249,11 +268,24 @@ class SevenZip:
         (self.folder / "pause.txt").write_text(str(pause_ms))
         (self.folder / "record.txt").unlink(missing_ok=True)
 
+    def environment_digest(self):
+        """The digest of the environment that the stand-in ran in (POSIX)."""
+        return int((self.folder / "environment.txt").read_text())
+
     def recorded(self):
         """The working directory the stand-in ran in, and its command line (Windows) or its
         arguments (POSIX)."""
         record = (self.folder / "record.txt").read_bytes().decode("latin-1").split("\n")[:-1]
         return record[0], (record[1] if WINDOWS else record[1:])
+
+
+def environment_digest(env):
+    """The stand-in's digest of an environment (tests/tools/standin_7z.cpp)."""
+    digest = 0xcbf29ce484222325
+    for name, value in env.items():
+        for byte in os.fsencode(f"{name}={value}") + b"\0":
+            digest = ((digest ^ byte) * 0x100000001b3) % (1 << 64)
+    return digest
 
 
 class Session:

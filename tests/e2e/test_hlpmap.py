@@ -7,8 +7,9 @@ import termios
 import time
 import unittest
 
-from harness import (CONVERTED, EXE, FATAL, HEADER, TOOL, TOOLS, USAGE, USAGE_LOG, WINDOWS, Folder,
-                     ToolTest, lines, record, run_program, start_program)
+from harness import (BOTH, CONVERTED, EXE, FATAL, HEADER, NATIVE_ONLY, TOOL, TOOLS, USAGE,
+                     USAGE_LOG, WINDOWS, WINDOWS_ONLY, Folder, ToolTest, lines, record,
+                     routine_at, run_program, start_program)
 
 # The one conversion that the whole runs need. The converter's byte cases are its unit tests'
 # (tests/unit/converter_test.cpp), which run on both builds and with io_uring refused.
@@ -49,13 +50,6 @@ class CommandLine(ToolTest):
                 self.assertEqual(self.folder.names(), ["app.chm", "b.chm", "folder.chm"])
 
 
-def routine_at(offset):
-    """The routine of the native tool whose code holds the report offset."""
-    found = subprocess.run(["addr2line", "-f", "-C", "-e", str(TOOL), hex(offset)],
-                           capture_output=True, text=True, check=True)
-    return found.stdout.splitlines()[0]
-
-
 class FatalErrors(ToolTest):
     """The report of an error in the conversion, as a whole run writes it: one raised in the
     converter's own step has no caller lines; one raised in a routine that the step calls lists
@@ -93,8 +87,7 @@ class FatalErrors(ToolTest):
     def test_a_name_offset_of_zero(self):
         callers = self.fails_with("Exception : Unknown Run-Time error : 131", 1,
                                   HEADER + record(1, 1) + record(2, 0), b"\0A\0")
-        if not WINDOWS:
-            self.assertEqual(routine_at(callers[0]), "ConvertContextMap(ExtractedPair const&)")
+        self.assertEqual(routine_at(TOOL, callers[0]), "ConvertContextMap(ExtractedPair const&)")
 
 
 class UnwritableOutput(ToolTest):
@@ -166,18 +159,55 @@ class LastLine(ToolTest):
         return status
 
 
+def unknown(number):
+    return f"Exception : Unknown Run-Time error : {number:03}"
+
+
+ACCESS_VIOLATION = "EAccessViolation : Access violation"
+CONTROL_C = "EControlC : Control-C hit"
+
+
 class ProcessorFaults(ToolTest):
-    def probe(self, what, class_and_message):
-        status, output = run_program(TOOLS / f"fault_probe{EXE}", [what], self.folder.path)
-        self.assertEqual(status, FATAL)
-        self.assert_fatal(output, class_and_message, callers=0)
+    """Each fault that the error table maps gives its own report, at the faulting instruction in
+    the probe's routine; on Windows also each exception raised with RaiseException, whose address
+    lies in the system's code."""
 
-    def test_an_invalid_memory_access(self):
-        self.probe("access", "EAccessViolation : Access violation")
-
-    @unittest.skipIf(WINDOWS, "Wine cannot deliver a stack overflow to the program")
-    def test_a_stack_overflow(self):
-        self.probe("stack", "Exception : Unknown Run-Time error : 202")
+    def test_each_fault_gives_its_own_report(self):
+        probe = TOOLS / f"fault_probe{EXE}"
+        cases = [
+            # what, the probe's arguments, the report's second line, on which builds
+            ("an invalid memory access", ["access"], ACCESS_VIOLATION, BOTH),
+            # Wine cannot deliver a stack overflow to the program: it ends it.
+            ("a stack overflow", ["stack"], unknown(202), NATIVE_ONLY),
+            ("an integer division by zero", ["divide"], unknown(200), BOTH),
+            ("an undefined instruction", ["illegal"], ACCESS_VIOLATION, BOTH),
+            ("a privileged instruction", ["privileged"], unknown(218), WINDOWS_ONLY),
+            # POSIX tells it by no signal of its own: SIGSEGV.
+            ("a privileged instruction", ["privileged"], ACCESS_VIOLATION, NATIVE_ONLY),
+            ("an integer overflow", ["raise", "C0000095"], unknown(215), WINDOWS_ONLY),
+            ("a floating-point division by zero", ["raise", "C000008E"], unknown(207),
+             WINDOWS_ONLY),
+            ("a floating-point stack check", ["raise", "C0000092"], unknown(207), WINDOWS_ONLY),
+            ("a misaligned access", ["raise", "80000002"], unknown(255), WINDOWS_ONLY),
+            ("an invalid handle", ["raise", "C0000008"], CONTROL_C, WINDOWS_ONLY),
+            ("an exception of error severity", ["raise", "E0000001"], CONTROL_C, WINDOWS_ONLY),
+            ("an exception of another severity", ["raise", "40000001"], unknown(255),
+             WINDOWS_ONLY),
+        ]
+        for what, arguments, class_and_message, (on_native, on_windows) in cases:
+            if not (on_windows if WINDOWS else on_native):
+                continue
+            with self.subTest(what):
+                status, output = run_program(probe, arguments, self.folder.path)
+                self.assertEqual(status, FATAL)
+                self.assert_fatal(output, class_and_message, callers=0)
+                if arguments[0] != "raise":
+                    address = int(output.split(b"$", 1)[1][:8], 16)
+                    # The symbol table of a Windows program names a routine without its scope
+                    # and parameters.
+                    routine = "Recurse" if arguments[0] == "stack" else "Probe"
+                    self.assertRegex(routine_at(probe, address),
+                                     rf"^(\(anonymous namespace\)::)?{routine}(\(.*\))?$")
 
 
 if __name__ == "__main__":

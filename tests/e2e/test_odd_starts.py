@@ -1,8 +1,8 @@
 """However a run starts, it converts the named help file or nothing, runs the registered 7-Zip or
 nothing, and never touches the help file: a start folder that the system cannot name, names that
-the ANSI code page cannot spell, a drive-relative argument, a long 7-Zip folder, a help file named
-like the files the run makes, signal settings left by the parent, and an archive that is no help
-file."""
+the ANSI code page spells and names that it cannot spell, a drive-relative argument, a long 7-Zip
+folder, a help file named like the files the run makes, signal settings left by the parent, and an
+archive that is no help file."""
 
 import os
 import shutil
@@ -30,6 +30,8 @@ REAL_7Z = os.environ.get("HLPMAP_WINDOWS_7Z") if WINDOWS else SYSTEM_7Z
 # the system's best fit makes of it.
 UNSPELLABLE = "start\u03a9"
 BEST_FIT = "startO"
+# A name that it spells in one byte, 0xE9.
+SPELLED = "caf\u00e9"
 
 
 def extracts(chm, ivb, strings):
@@ -63,7 +65,11 @@ class OddStarts(ToolTest):
              self.unspellable_start_folder, windows),
             ("an argument that the code page cannot spell", self.unspellable_argument, windows),
             ("a registered Path that the code page cannot spell", self.unspellable_path, windows),
+            ("a help file and a 7-Zip in folders that the code page spells", self.spelled_names,
+             windows),
             ("a drive-relative argument with a relative Path", self.drive_relative, windows),
+            ("a drive-relative argument on the start folder's drive", self.drive_relative_here,
+             windows),
             ("a 7-Zip folder whose program ends past byte 255", self.long_7zip_folder, both),
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
@@ -172,6 +178,37 @@ class OddStarts(ToolTest):
         self.assertEqual(self.folder.names(), ["app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src",
                                                BEST_FIT, UNSPELLABLE])
 
+    def spelled_names(self):
+        """A help file named in the code page, in a folder so named, run there by a 7-Zip
+        registered in a folder so named: all found, run and logged byte for byte."""
+        seven_zip = self.folder.path / f"7-Zip {SPELLED}"
+        seven_zip.mkdir()
+        shutil.copy(TOOLS / f"standin_7z{EXE}", seven_zip / "7z.exe")
+        self.registry.set(hklm=[text_value("Path", native_path(seven_zip))], unicode=True)
+        self.addCleanup(self.registry.set, hklm=[text_value("Path", self.seven_zip.path)])
+        argument = f"{SPELLED}.chm"
+        folder = self.folder.path / SPELLED
+        folder.mkdir()
+        (folder / argument).write_bytes(b"ITSF")
+        extracts(folder / argument, *INPUTS)
+        start = native_path(folder)
+        seven_zip_dir = native_path(seven_zip) + SEPARATOR
+
+        status, output = self.folder.run(argument, cwd=folder)
+
+        self.assertEqual(output, located(seven_zip_dir) + extraction_log(
+            argument, start, start + SEPARATOR + argument, seven_zip_dir) + CONVERTED)
+        self.assertIn(b"\xe9", output)
+        self.assertEqual(status, 0)
+        self.assertEqual((folder / "MAP.H").read_bytes(), MAP)
+        self.assertEqual(sorted(os.listdir(folder)), ["MAP.H", argument, f"{argument}.IVB.src",
+                                                      f"{argument}.STRINGS.src"])
+        # 7-Zip ran in that folder, on that help file.
+        work_dir, started = (seven_zip / "record.txt").read_bytes().split(b"\n")[:2]
+        self.assertEqual(work_dir, start.encode("latin-1"))
+        self.assertTrue(started.endswith(f' "{start}{SEPARATOR}{argument}" #IVB #STRINGS'
+                                         .encode("latin-1")), started)
+
     def drive_relative(self):
         """"C:app.chm" names the help file in drive C's own folder, its root here. The run starts
         in a folder that the code page cannot spell, so a relative "Path", which is taken from
@@ -198,6 +235,19 @@ class OddStarts(ToolTest):
         self.assertEqual(contents(decoy_7zip), in_tools)
         self.assertFalse((drive_c / "MAP.H").exists())
         self.assertEqual(chm.read_bytes(), b"ITSF")
+
+    def drive_relative_here(self):
+        """"Z:app.chm", run in a folder of drive Z, names the help file in that folder, which is
+        the drive's own folder: not its root."""
+        self.give_inputs(*INPUTS)
+        start = native_path(self.folder.path)
+
+        status, output = self.folder.run("Z:app.chm")
+
+        self.assertEqual(output, self.located() + extraction_log(
+            "Z:app.chm", start, start + SEPARATOR + "app.chm", self.seven_zip.dir) + CONVERTED)
+        self.assertEqual(status, 0)
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
 
     def long_7zip_folder(self):
         """A 7-Zip folder whose path, with its separator, has 253 bytes (251 under Wine, within

@@ -5,9 +5,9 @@ import unittest
 from dataclasses import dataclass
 
 from harness import (CONVERTED, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_CU, FOUND_LM,
-                     HEADER, NOT_FOUND, SEPARATOR, USAGE, USAGE_LOG, WINDOWS, Folder, ToolTest,
-                     extraction_log, from_registry, hex_value, lines, native_path, record,
-                     text_value)
+                     HEADER, NOT_FOUND, SEPARATOR, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
+                     ToolTest, environment_digest, extraction_log, from_registry, hex_value,
+                     lines, native_path, record, routine_at, text_value)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -95,7 +95,10 @@ class RegistryTable(ToolTest):
     def ends_fatally(self, case):
         status, output = self.folder.run()
         self.assertEqual(status, FATAL)
-        self.assert_fatal(output, case.fatal, callers=2, before=lines(*case.located))
+        callers = self.assert_fatal(output, case.fatal, callers=2, before=lines(*case.located))
+        self.assertEqual([routine_at(TOOL, caller) for caller in callers],
+                         ["LocateSevenZip[abi:cxx11](platform::Registry&)",
+                          "RunHlpmap(int, char**)"])
 
 
 class Extraction(ToolTest):
@@ -129,6 +132,9 @@ class Extraction(ToolTest):
                 else:
                     self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-tchm", "-spd",
                                                full_path, "#IVB", "#STRINGS"])
+                    # It inherits the tool's environment, whole and in its order.
+                    self.assertEqual(self.seven_zip.environment_digest(),
+                                     environment_digest(self.session.env))
         self.assertEqual(start, native_path(self.folder.path))
 
     def test_missing_files_end_the_run_with_minus_2_and_are_removed(self):

@@ -69,7 +69,9 @@ class WholeExtraction(ToolTest):
             # what, the case, on which builds it exists: native, Windows
             ("7-Zip cut short by a full disk", self.full_disk, both),
             ("7-Zip ended by a signal", self.killed_7zip, native),
-            ("7-Zip exiting 2 with a whole pair", self.failing_7zip, both),
+            # 1 is 7-Zip's code for warnings: a whole extraction of a help file ends 0.
+            *((f"7-Zip exiting {code} with a whole pair", lambda code=code: self.failing_7zip(code),
+               both) for code in (1, 2, 7, 8, 255)),
             ("a 259-byte argument beside a decoy named by its first 255 bytes",
              self.long_argument, both),
             ("a help file behind an argument over 255 bytes", self.deep_help_file, native),
@@ -128,9 +130,14 @@ class WholeExtraction(ToolTest):
         self.seven_zip.deliver(*INPUTS, exit_code=-9)
         self.assert_not_converted(*self.folder.run("app.chm"))
 
-    def failing_7zip(self):
-        self.seven_zip.deliver(*INPUTS, exit_code=2)
-        self.assert_not_converted(*self.folder.run("app.chm"))
+    def failing_7zip(self, exit_code):
+        """The -2 ending, with the pair gone and an earlier MAP.H as it was."""
+        self.folder.put("MAP.H", b"earlier")
+        self.seven_zip.deliver(*INPUTS, exit_code=exit_code)
+        status, output = self.folder.run("app.chm")
+        self.assertEqual((status, output), (EXTRACTION_FAILED, self.run_log() + NOT_FOUND))
+        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
+        self.assertEqual(self.folder.get("MAP.H"), b"earlier")
 
     def long_argument(self):
         # Short of MAX_PATH, which Windows' calls take at most.

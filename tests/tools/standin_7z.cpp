@@ -6,8 +6,10 @@
 // as a FIFO. With pause.txt beside it, it waits that many milliseconds between the two files.
 // It exits with the number in exitcode.txt, or 0; a negative number -N ends it by the signal N
 // where there are signals. On Linux it also records the signals it started with blocked and
-// ignored, the SigBlk and SigIgn lines of its /proc status, in signals.txt beside itself.
+// ignored, the SigBlk and SigIgn lines of its /proc status, in signals.txt beside itself; and on
+// POSIX a digest of its environment, in environment.txt beside itself (EnvironmentDigest).
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,9 +21,26 @@
 #include <sys/stat.h>
 
 #include <csignal>
+
+extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+// The 64-bit FNV-1a hash of the environment's entries in their order, each ended by a NUL: a few
+// bytes, which a file-size limit that the tests set leaves room for, and which show no value.
+std::uint64_t EnvironmentDigest() {
+  std::uint64_t digest = 0xcbf29ce484222325;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    for (const char* byte = *entry;; ++byte) {
+      digest = (digest ^ static_cast<unsigned char>(*byte)) * 0x100000001b3;
+      if (*byte == '\0') break;
+    }
+  }
+  return digest;
+}
+#endif
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
@@ -51,6 +70,7 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) signals << line << '\n';
   }
+  std::ofstream(folder / "environment.txt", std::ios::binary) << EnvironmentDigest() << '\n';
 #endif
   record.close();
 
@@ -63,7 +83,9 @@ int main(int argc, char** argv) {
     const char* extracted;
   } files[] = {{"IVB.src", "#IVB"}, {"STRINGS.src", "#STRINGS"}};
   for (const auto& file : files) {
-    fs::path source = helpFile.string() + "." + file.source;
+    // Extended as a path, so that a name in the ANSI code page keeps its spelling on Windows.
+    fs::path source = helpFile;
+    source += std::string(".") + file.source;
     if (!fs::exists(source)) source = folder / file.source;
     if (fs::is_fifo(source)) {
 #ifndef _WIN32

@@ -1,15 +1,27 @@
 // What the POSIX files do in place of Windows' share modes: only regular files open, and an
-// input that another process replaces or writes while it is open is noticed.
+// input that another process replaces or writes while it is open is noticed. And how the POSIX
+// layer takes what the system gives: a new file's mode, a file system without locks, an
+// interrupted close.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/posix/system_calls.h"
+#include "platform/posix/system_error.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +73,14 @@ TEST(PosixFile, AnInputReplacedOrWrittenAfterItWasFoundIsASharingViolation) {
        platform::kErrorSharingViolation, platform::kErrorSharingViolation},
       {"written in place, same size",
        [&] { std::ofstream(path, std::ios::in | std::ios::out) << "X"; },
+       platform::kErrorSharingViolation, platform::kErrorSharingViolation},
+      // Only its change time tells.
+      {"written in place, size and modification time put back",
+       [&] {
+         const fs::file_time_type modified = fs::last_write_time(path);
+         std::ofstream(path, std::ios::in | std::ios::out) << "X";
+         fs::last_write_time(path, modified);
+       },
        platform::kErrorSharingViolation, platform::kErrorSharingViolation},
       {"replaced by a copy",
        [&] {
@@ -135,3 +155,81 @@ TEST(PosixFile, OnlyARegularFileIsFoundAsOneToReadWhole) {
             platform::kErrorFileNotFound);
   EXPECT_EQ(kind, Kind::kNone);
 }
+
+// "MAP.H" gets the mode that the umask leaves, as any program's new file does.
+TEST(PosixFile, ANewFileGetsTheModeThatTheUmaskLeaves) {
+  ScratchFolder folder("hlpmap-posix-files-");
+  const fs::path path = folder.Path() / "MAP.H";
+  const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {002, 0664}, {077, 0600}};
+  for (const auto& [mask, mode] : cases) {
+    fs::remove(path);
+    const mode_t before = umask(mask);
+    platform::File map;
+    const platform::SystemError created = map.CreateAlways(path.c_str());
+    umask(before);
+    ASSERT_EQ(created, platform::kSuccess) << mask;
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << mask;
+  }
+}
+
+namespace {
+
+int flockError = 0;
+
+}  // namespace
+
+// Where the file system has no locks, the run goes on unlocked; any other failure of the lock
+// ends it.
+TEST(PosixFolderLock, AFileSystemWithoutLocksLetsTheRunGoOnUnlocked) {
+  EnteredScratchFolder folder("hlpmap-posix-lock-");
+  const platform::SystemCalls system = platform::systemCalls;
+  platform::systemCalls.flock = [](int, int) { return flockError; };
+  const std::pair<int, platform::SystemError> cases[] = {
+      {0, platform::kSuccess},
+      {ENOLCK, platform::kSuccess},
+      {EOPNOTSUPP, platform::kSuccess},
+      {EIO, platform::SystemErrorFromErrno(EIO)},
+  };
+  for (const auto& [error, result] : cases) {
+    flockError = error;
+    EXPECT_EQ(platform::LockWorkDir(), result) << error;
+  }
+  platform::systemCalls = system;
+}
+
+#if defined(__linux__)
+namespace {
+
+constexpr int kInterruptedDescriptor = 900;
+
+// Closes a descriptor through the table's entry under a seccomp filter that makes its close fail
+// with EINTR, and ends with what the entry gave (100 where the filter cannot be had).
+[[noreturn]] void CloseInterrupted() {
+  dup2(STDERR_FILENO, kInterruptedDescriptor);
+  sock_filter instructions[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kInterruptedDescriptor, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINTR),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{sizeof instructions / sizeof instructions[0], instructions};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0 ||
+      syscall(__NR_close, kInterruptedDescriptor) != -1 || errno != EINTR) {
+    _exit(100);
+  }
+  _exit(platform::systemCalls.close(kInterruptedDescriptor));
+}
+
+}  // namespace
+
+// Linux closes the descriptor even when a signal interrupts its close, so the close is done: it
+// is not made again, on a descriptor that another open may have taken meanwhile.
+TEST(PosixCloseDeathTest, AnInterruptedCloseIsDone) {
+  EXPECT_EXIT(CloseInterrupted(), ::testing::ExitedWithCode(0), "");
+}
+#endif

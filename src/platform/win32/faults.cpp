@@ -34,6 +34,18 @@ LONG WINAPI HandleFault(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The runtime's filter around main resumes these exceptions, so they never reach the unhandled
+// exception filter. Nothing in the program handles them: they are reported as they are raised.
+LONG WINAPI HandleResumedFault(EXCEPTION_POINTERS* exception) {
+  switch (exception->ExceptionRecord->ExceptionCode) {
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_FLT_STACK_CHECK:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_INVALID_HANDLE: return HandleFault(exception);
+    default: return EXCEPTION_CONTINUE_SEARCH;
+  }
+}
+
 }  // namespace
 
 void InstallFaultHandler(FaultReporter faultReporter) {
@@ -43,6 +55,8 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   ULONG guarantee = 64 * 1024;
   SystemCall(&SystemCalls::setThreadStackGuarantee, guarantee);
   SystemCall(&SystemCalls::setUnhandledExceptionFilter, HandleFault);
+  // Where the system refuses it, those exceptions are resumed.
+  SystemCall(&SystemCalls::addVectoredExceptionHandler, HandleResumedFault);
 }
 
 }  // namespace platform

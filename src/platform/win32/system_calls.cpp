@@ -187,6 +187,10 @@ SystemCalls systemCalls = {
           SetUnhandledExceptionFilter(filter);  // gives the filter before it, or none: never fails
           return DWORD{ERROR_SUCCESS};
         },
+    .addVectoredExceptionHandler =
+        [](PVECTORED_EXCEPTION_HANDLER handler) {
+          return ErrorOf(AddVectoredExceptionHandler(1, handler) != nullptr);
+        },
     .exitProcess = [](UINT status) { ExitProcess(status); },
 };
 

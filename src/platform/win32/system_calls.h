@@ -68,6 +68,7 @@ struct SystemCalls {
   DWORD (*getModuleHandleA)(HMODULE& module);
   DWORD (*setThreadStackGuarantee)(ULONG& size);
   DWORD (*setUnhandledExceptionFilter)(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+  DWORD (*addVectoredExceptionHandler)(PVECTORED_EXCEPTION_HANDLER handler);
   void (*exitProcess)(UINT status);  // never returns
 };
 

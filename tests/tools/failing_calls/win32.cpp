@@ -85,6 +85,7 @@ const SystemCalls counted = {
     COUNTED(getModuleHandleA),
     COUNTED(setThreadStackGuarantee),
     COUNTED(setUnhandledExceptionFilter),
+    COUNTED(addVectoredExceptionHandler),
     .exitProcess = ExitProcess,
 };
 #undef COUNTED
