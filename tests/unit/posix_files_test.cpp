@@ -165,7 +165,7 @@ TEST(PosixFile, ANewFileGetsTheModeThatTheUmaskLeaves) {
     fs::remove(path);
     const mode_t before = umask(mask);
     platform::File map;
-    const platform::SystemError created = map.CreateAlways(path.c_str());
+    const platform::SystemError created = map.CreateAlways(path.c_str(), {});
     umask(before);
     ASSERT_EQ(created, platform::kSuccess) << mask;
     struct stat status {};
