@@ -25,7 +25,7 @@ struct Handle {
   std::string name;
   bool written = false;
 };
-std::map<std::uintptr_t, Handle> handles;
+std::map<std::intptr_t, Handle> handles;
 
 Schedule ReadSchedule() {
   Schedule read;
@@ -71,14 +71,14 @@ const char* WayName(Way way) {
 
 namespace subject {
 
-void Name(std::uintptr_t handle, const std::string& name) { handles[handle] = {name}; }
+void Name(std::intptr_t handle, const std::string& name) { handles[handle] = {name}; }
 
-void Written(std::uintptr_t handle) {
+void Written(std::intptr_t handle) {
   const auto found = handles.find(handle);
   if (found != handles.end()) found->second.written = true;
 }
 
-std::string Of(std::uintptr_t handle) {
+std::string Of(std::intptr_t handle) {
   const auto found = handles.find(handle);
   if (found == handles.end()) return "";
   return found->second.name + (found->second.written ? ", written" : "");

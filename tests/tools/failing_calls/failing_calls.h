@@ -61,11 +61,11 @@ Way NextTransfer(const char* name, std::string subject, Size& size, bool writes)
 namespace subject {
 
 // Names what a call gave, a descriptor or a handle, for the calls made on it later.
-void Name(std::uintptr_t handle, const std::string& name);
+void Name(std::intptr_t handle, const std::string& name);
 // Notes that bytes went out through it.
-void Written(std::uintptr_t handle);
+void Written(std::intptr_t handle);
 // What it was named, or nothing.
-std::string Of(std::uintptr_t handle);
+std::string Of(std::intptr_t handle);
 
 }  // namespace subject
 

@@ -41,7 +41,7 @@ std::string NameIn(const Argument& argument) {
 template <bool onDescriptor, typename First, typename... Rest>
 std::string SubjectOf(const First& first, const Rest&... rest) {
   if constexpr (onDescriptor) {
-    return subject::Of(static_cast<std::uintptr_t>(first));
+    return subject::Of(first);
   } else {
     std::string name = NameIn(first);
     ((name = name.empty() ? NameIn(rest) : name), ...);
@@ -80,7 +80,7 @@ struct Moving<Entry, name, writes> {
 // Counted as the others are; the descriptor it gives is named after the file, for the calls on it.
 int Open(const char* name, int flags, int& descriptor) {
   const int error = Counted<&SystemCalls::open, "open", false>::Call(name, flags, descriptor);
-  if (error == 0) subject::Name(static_cast<std::uintptr_t>(descriptor), name);
+  if (error == 0) subject::Name(descriptor, name);
   return error;
 }
 

@@ -42,7 +42,7 @@ std::string NameIn(const Argument& argument) {
   } else if constexpr (std::is_same_v<Argument, std::wstring_view>) {
     return Narrow(argument);
   } else if constexpr (kIsHandle<Argument>) {
-    return subject::Of(reinterpret_cast<std::uintptr_t>(argument));
+    return subject::Of(reinterpret_cast<std::intptr_t>(argument));
   } else {
     return "";
   }
@@ -74,10 +74,10 @@ std::string SubjectOf(const Arguments&... arguments) {
 template <typename Parameter, typename Argument>
 void NameGiven(const Argument& argument, const std::string& name) {
   if constexpr (std::is_same_v<Parameter, HANDLE&> || std::is_same_v<Parameter, HKEY&>) {
-    subject::Name(reinterpret_cast<std::uintptr_t>(argument), name);
+    subject::Name(reinterpret_cast<std::intptr_t>(argument), name);
   } else if constexpr (std::is_same_v<Parameter, PROCESS_INFORMATION&>) {
-    subject::Name(reinterpret_cast<std::uintptr_t>(argument.hProcess), name);
-    subject::Name(reinterpret_cast<std::uintptr_t>(argument.hThread), name);
+    subject::Name(reinterpret_cast<std::intptr_t>(argument.hProcess), name);
+    subject::Name(reinterpret_cast<std::intptr_t>(argument.hThread), name);
   }
 }
 
@@ -105,7 +105,7 @@ template <typename Bytes, DWORD (*SystemCalls::*Entry)(HANDLE, Bytes, DWORD, DWO
           EntryName name, bool writes>
 struct Moving<Entry, name, writes> {
   static DWORD Call(HANDLE file, Bytes bytes, DWORD size, DWORD& moved) {
-    const std::uintptr_t handle = reinterpret_cast<std::uintptr_t>(file);
+    const std::intptr_t handle = reinterpret_cast<std::intptr_t>(file);
     const Way way = NextTransfer(name.text, subject::Of(handle), size, writes);
     if (way != Way::kNone) return ErrorOf(way);
     const DWORD error = (system.*Entry)(file, bytes, size, moved);
