@@ -35,8 +35,9 @@ def ways(call):
 START_FOLDER = "start"
 
 
-def each(calls, reason):
-    return {call: reason for call in calls}
+def each(calls, why):
+    """Table entries: each of the calls, for the one reason."""
+    return {call: why for call in calls}
 
 
 # A call is named by the entry and what it acts on (the last segment of the name that the report
@@ -65,19 +66,19 @@ FALLBACKS = {
     ("regQueryValueExW", "Path (size)"): "a value whose type and size cannot be queried is absent",
     # Without a standard output, nothing of the log or the report can be shown.
     ("getStdHandle", None): "no standard output: nothing is shown",
+}
+
+# Calls whose failure the run does not feel: the system does not fail them as the tool makes them,
+# their failure loses nothing, or the run goes another way to the same end. A run in which one
+# fails gives the clean run's status, log and map.
+HARMLESS = {
     # The names are read with pread where the ring cannot be had, or once it failed.
     **each([("ringInit", None), ("ringProbeRead", None)],
            "without the ring each name is one pread, with the same bytes"),
     **each([("ringSubmitAndWait", None), ("ringWait", None)],
            "a ring that fails is closed, and each name is one pread, with the same bytes"),
-    ("setThreadStackGuarantee", None): "without the room kept, a stack overflow ends the run as "
-                                       "the system ends it",
-}
-
-# Calls whose failure the run does not feel: the system does not fail them as the tool makes them,
-# or their failure loses nothing. A run in which one fails gives the clean run's status, log and
-# map.
-HARMLESS = {
+    ("setThreadStackGuarantee", None): "without the room kept, only a stack overflow ends "
+                                       "otherwise: as the system ends it",
     ("signal", None): "the system refuses a setting only for a signal that it does not know",
     **each([("sigaction", None), ("sigaltstack", None), ("getrlimit", None)],
            "the system refuses none of them as they are made"),
@@ -97,6 +98,7 @@ HARMLESS = {
 
 
 def reason(table, call):
+    """Why the table lets the call fail, or None: the entry for what it acts on, or for any."""
     name, subject = call
     return table.get((name, subject), table.get((name, None)))
 

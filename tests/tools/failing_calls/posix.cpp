@@ -128,7 +128,11 @@ const SystemCalls counted = {
 
 }  // namespace
 
-void ArmTable() { platform::systemCalls = counted; }
+void ArmTable() {
+  platform::systemCalls = counted;
+  subject::Name(STDOUT_FILENO, "standard output");
+  subject::Name(STDERR_FILENO, "standard error");
+}
 
 void WriteError(const char* text, std::size_t size) {
   std::size_t written = 0;

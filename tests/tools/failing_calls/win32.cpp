@@ -114,6 +114,18 @@ struct Moving<Entry, name, writes> {
   }
 };
 
+// Counted as the others are; the handle it gives is named after its stream.
+DWORD StdHandle(DWORD which, HANDLE& handle) {
+  const DWORD error = Counted<&SystemCalls::getStdHandle, "getStdHandle">::Call(which, handle);
+  if (error == ERROR_SUCCESS) {
+    subject::Name(reinterpret_cast<std::intptr_t>(handle),
+                  which == STD_OUTPUT_HANDLE  ? "standard output"
+                  : which == STD_ERROR_HANDLE ? "standard error"
+                                              : "standard input");
+  }
+  return error;
+}
+
 void ExitProcess(UINT status) {
   ReportCalls();
   system.exitProcess(status);
@@ -156,7 +168,7 @@ const SystemCalls counted = {
     COUNTED(regOpenKeyExA),
     COUNTED(regQueryValueExW),
     COUNTED(regCloseKey),
-    COUNTED(getStdHandle),
+    .getStdHandle = StdHandle,
     COUNTED(getCommandLineW),
     COUNTED(getModuleHandleA),
     COUNTED(setThreadStackGuarantee),
