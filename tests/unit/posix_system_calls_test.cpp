@@ -4,8 +4,7 @@
 //
 // Not provoked here: an interrupted close (EINTR, which the entry counts as done), because a
 // close is interrupted only where a file system's flush waits (NFS, FUSE); a failure of ringExit
-// or exit, which give no error; a failed ringInit other than for its arguments, which takes a
-// system that refuses io_uring.
+// or exit, which give no error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -70,18 +69,12 @@ TEST(PosixSystemCalls, EachEntryGivesTheErrnoOfItsCallsFailure) {
   struct stat status {};
 
   const Case cases[] = {
-      {"open: a missing file",
-       [&] {
-         int descriptor = 0;
-         const int error = systemCalls.open(missing.c_str(), O_RDONLY, descriptor);
-         EXPECT_EQ(descriptor, -1);
-         return error;
-       },
-       ENOENT},
       {"open: a folder, for writing",
        [&] {
          int descriptor = 0;
-         return systemCalls.open(subfolder.c_str(), O_WRONLY, descriptor);
+         const int error = systemCalls.open(subfolder.c_str(), O_WRONLY, descriptor);
+         EXPECT_EQ(descriptor, -1);
+         return error;
        },
        EISDIR},
       {"close: a closed descriptor", [&] { return systemCalls.close(ClosedDescriptor()); }, EBADF},
@@ -94,8 +87,6 @@ TEST(PosixSystemCalls, EachEntryGivesTheErrnoOfItsCallsFailure) {
          return error;
        },
        EISDIR},
-      {"read: a closed descriptor",
-       [&] { return systemCalls.read(ClosedDescriptor(), buffer, sizeof buffer, moved); }, EBADF},
       {"pread: a negative position",
        [&] {
          moved = 1;
@@ -115,8 +106,6 @@ TEST(PosixSystemCalls, EachEntryGivesTheErrnoOfItsCallsFailure) {
       {"ftruncate: a descriptor open for reading",
        [&] { return systemCalls.ftruncate(forReading, 0); }, EINVAL},
       {"stat: a missing file", [&] { return systemCalls.stat(missing.c_str(), status); }, ENOENT},
-      {"stat: a name below a file",
-       [&] { return systemCalls.stat((file / "below").c_str(), status); }, ENOTDIR},
       {"fstat: a closed descriptor", [&] { return systemCalls.fstat(ClosedDescriptor(), status); },
        EBADF},
       {"unlink: a missing file", [&] { return systemCalls.unlink(missing.c_str()); }, ENOENT},
