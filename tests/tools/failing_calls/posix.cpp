@@ -27,8 +27,7 @@ int ErrorOf(Way way) {
   }
 }
 
-// What a call acts on (failing_calls.h): the first name it is given; or, for a call on a
-// descriptor, what the descriptor was opened on.
+// The name that an argument gives, if it is one.
 template <typename Argument>
 std::string NameIn(const Argument& argument) {
   if constexpr (std::is_same_v<Argument, const char*>) {
@@ -38,6 +37,8 @@ std::string NameIn(const Argument& argument) {
   }
 }
 
+// What a call acts on (failing_calls.h): the first name among its arguments; or, for a call on a
+// descriptor, what the descriptor was opened on.
 template <bool onDescriptor, typename First, typename... Rest>
 std::string SubjectOf(const First& first, const Rest&... rest) {
   if constexpr (onDescriptor) {
@@ -89,6 +90,7 @@ void Exit(int status) {
   system.exit(status);
 }
 
+// COUNTED names a call by the first name among its arguments, ON_DESCRIPTOR by its descriptor.
 #define COUNTED(entry) .entry = Counted<&SystemCalls::entry, #entry, false>::Call
 #define ON_DESCRIPTOR(entry) .entry = Counted<&SystemCalls::entry, #entry, true>::Call
 
