@@ -79,6 +79,8 @@ HARMLESS = {
            "a ring that fails is closed, and each name is one pread, with the same bytes"),
     ("setThreadStackGuarantee", None): "without the room kept, only a stack overflow ends "
                                        "otherwise: as the system ends it",
+    ("addVectoredExceptionHandler", None): "without it, only the exceptions that the runtime "
+                                           "resumes end otherwise: they are resumed",
     ("signal", None): "the system refuses a setting only for a signal that it does not know",
     **each([("sigaction", None), ("sigaltstack", None), ("getrlimit", None)],
            "the system refuses none of them as they are made"),

@@ -80,8 +80,12 @@ void Written(std::intptr_t handle) {
 
 std::string Of(std::intptr_t handle) {
   const auto found = handles.find(handle);
-  if (found == handles.end()) return "";
-  return found->second.name + (found->second.written ? ", written" : "");
+  return found != handles.end() ? found->second.name : "";
+}
+
+std::string OfClose(std::intptr_t handle) {
+  const auto found = handles.find(handle);
+  return Of(handle) + (found != handles.end() && found->second.written ? ", written" : "");
 }
 
 }  // namespace subject

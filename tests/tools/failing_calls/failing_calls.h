@@ -55,9 +55,9 @@ Way NextTransfer(const char* name, std::string subject, Size& size, bool writes)
 }
 
 // What a call acts on, for its line in the report: a file, folder or program by the name that the
-// call gives; a descriptor or handle by the name of what it was opened on, with ", written" once
-// bytes went out through it (its close may lose them). A text conversion names its text, and a
-// call that is given no buffer, to learn the size it needs, adds " (size)".
+// call gives; a descriptor or handle by the name of what it was opened on, and its close with
+// ", written" once bytes went out through it (that close may lose them). A text conversion names
+// its text, and a call that is given no buffer, to learn the size it needs, adds " (size)".
 namespace subject {
 
 // Names what a call gave, a descriptor or a handle, for the calls made on it later.
@@ -66,6 +66,8 @@ void Name(std::intptr_t handle, const std::string& name);
 void Written(std::intptr_t handle);
 // What it was named, or nothing.
 std::string Of(std::intptr_t handle);
+// The same, for its close.
+std::string OfClose(std::intptr_t handle);
 
 }  // namespace subject
 

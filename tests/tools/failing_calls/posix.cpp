@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "failing_calls/failing_calls.h"
 #include "platform/posix/system_calls.h"
@@ -57,7 +58,11 @@ template <typename... Parameters, int (*SystemCalls::*Entry)(Parameters...), Ent
           bool onDescriptor>
 struct Counted<Entry, name, onDescriptor> {
   static int Call(Parameters... arguments) {
-    const Way way = Next(name.text, SubjectOf<onDescriptor>(arguments...));
+    return CallOn(SubjectOf<onDescriptor>(arguments...), arguments...);
+  }
+  // As Call, for a call that acts on `subject`.
+  static int CallOn(std::string subject, Parameters... arguments) {
+    const Way way = Next(name.text, std::move(subject));
     if (way != Way::kNone) return ErrorOf(way);
     return (system.*Entry)(arguments...);
   }
@@ -85,6 +90,12 @@ int Open(const char* name, int flags, int& descriptor) {
   return error;
 }
 
+// Counted as the others are, under the name of its close (failing_calls.h).
+int Close(int descriptor) {
+  return Counted<&SystemCalls::close, "close", true>::CallOn(subject::OfClose(descriptor),
+                                                             descriptor);
+}
+
 void Exit(int status) {
   ReportCalls();
   system.exit(status);
@@ -96,7 +107,7 @@ void Exit(int status) {
 
 const SystemCalls counted = {
     .open = Open,
-    ON_DESCRIPTOR(close),
+    .close = Close,
     .read = Moving<&SystemCalls::read, "read", false>::Call,
     .pread = Moving<&SystemCalls::pread, "pread", false>::Call,
     .write = Moving<&SystemCalls::write, "write", true>::Call,

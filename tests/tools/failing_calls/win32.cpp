@@ -87,7 +87,10 @@ struct Counted;
 template <typename... Parameters, DWORD (*SystemCalls::*Entry)(Parameters...), EntryName name>
 struct Counted<Entry, name> {
   static DWORD Call(Parameters... arguments) {
-    const std::string subject = SubjectOf(arguments...);
+    return CallOn(SubjectOf(arguments...), arguments...);
+  }
+  // As Call, for a call that acts on `subject`.
+  static DWORD CallOn(const std::string& subject, Parameters... arguments) {
     const Way way = Next(name.text, subject);
     if (way != Way::kNone) return ErrorOf(way);
     const DWORD error = (system.*Entry)(arguments...);
@@ -126,6 +129,12 @@ DWORD StdHandle(DWORD which, HANDLE& handle) {
   return error;
 }
 
+// Counted as the others are, under the name of its close (failing_calls.h).
+DWORD CloseHandle(HANDLE handle) {
+  return Counted<&SystemCalls::closeHandle, "closeHandle">::CallOn(
+      subject::OfClose(reinterpret_cast<std::intptr_t>(handle)), handle);
+}
+
 void ExitProcess(UINT status) {
   ReportCalls();
   system.exitProcess(status);
@@ -141,7 +150,7 @@ const SystemCalls counted = {
     COUNTED(getFileSize),
     COUNTED(setFilePointer),
     COUNTED(setEndOfFile),
-    COUNTED(closeHandle),
+    .closeHandle = CloseHandle,
     COUNTED(deleteFileA),
     COUNTED(getFileAttributesA),
     COUNTED(getFileAttributesW),
