@@ -106,6 +106,8 @@ TEST(PosixSystemCalls, EachEntryGivesTheErrnoOfItsCallsFailure) {
       {"ftruncate: a descriptor open for reading",
        [&] { return systemCalls.ftruncate(forReading, 0); }, EINVAL},
       {"stat: a missing file", [&] { return systemCalls.stat(missing.c_str(), status); }, ENOENT},
+      {"lstat: a name below a file",
+       [&] { return systemCalls.lstat((file / "below").c_str(), status); }, ENOTDIR},
       {"fstat: a closed descriptor", [&] { return systemCalls.fstat(ClosedDescriptor(), status); },
        EBADF},
       {"unlink: a missing file", [&] { return systemCalls.unlink(missing.c_str()); }, ENOENT},

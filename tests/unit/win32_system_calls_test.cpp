@@ -5,7 +5,8 @@
 //
 // Not provoked here: a failure of getCurrentDirectoryW, charUpperBuffW, createJobObjectA, getACP,
 // getCommandLineW, getModuleHandleA (for the program itself) and setUnhandledExceptionFilter,
-// which the system does not fail as the tool calls them; exitProcess, which ends the process.
+// which the system does not fail as the tool calls them; addVectoredExceptionHandler, which fails
+// only where memory runs out; exitProcess, which ends the process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,6 +133,19 @@ TEST(WindowsSystemCalls, EachEntryGivesTheErrorCodeOfItsCallsFailure) {
        ERROR_PATH_NOT_FOUND},
       {"getFileInformationByHandle: a closed handle",
        [&] { return systemCalls.getFileInformationByHandle(ClosedHandle(file), information); },
+       ERROR_INVALID_HANDLE},
+      // A file of no known kind has the type FILE_TYPE_UNKNOWN too: only the error tells.
+      {"getFileType: a closed handle",
+       [&] {
+         DWORD type = 0;
+         return systemCalls.getFileType(ClosedHandle(file), type);
+       },
+       ERROR_INVALID_HANDLE},
+      {"getFileIdInfo: a closed handle",
+       [&] {
+         FILE_ID_INFO identity{};
+         return systemCalls.getFileIdInfo(ClosedHandle(file), identity);
+       },
        ERROR_INVALID_HANDLE},
       // A text call that fails gives the length 0. Wine fails this one without an error for
       // GetLastError, which the entry gives as ERROR_GEN_FAILURE: never 0, which reads as success.
