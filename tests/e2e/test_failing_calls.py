@@ -77,17 +77,18 @@ HARMLESS = {
            "without the ring each name is one pread, with the same bytes"),
     **each([("ringSubmitAndWait", None), ("ringWait", None)],
            "a ring that fails is closed, and each name is one pread, with the same bytes"),
-    ("setThreadStackGuarantee", None): "without the room kept, only a stack overflow ends "
-                                       "otherwise: as the system ends it",
-    ("addVectoredExceptionHandler", None): "without it, only the exceptions that the runtime "
-                                           "resumes end otherwise: they are resumed",
+    ("setThreadStackGuarantee", None): "the room it keeps serves only the report of a stack "
+                                       "overflow",
+    ("addVectoredExceptionHandler", None): "the handler serves only the report of an exception "
+                                           "that the runtime resumes",
     ("signal", None): "the system refuses a setting only for a signal that it does not know",
     **each([("sigaction", None), ("sigaltstack", None), ("getrlimit", None)],
            "the system refuses none of them as they are made"),
     **each([("ringExit", None), ("getACP", None), ("setUnhandledExceptionFilter", None)],
            "the entry cannot fail: the system's call gives no error"),
     ("regCloseKey", None): "a key opened for reading: its close loses nothing",
-    # A handle that bytes went out through is named "NAME, written": its close ends the run.
+    # The close of a descriptor or handle that bytes went out through is named "NAME, written":
+    # it ends the run.
     **each([("close", name) for name in ("HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg",
                                          "#IVB", "#STRINGS")] +
            [("closeHandle", name) for name in (".", "app.chm", "#IVB", "#STRINGS", "MAP.H")],
