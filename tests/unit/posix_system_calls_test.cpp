@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string>
 
 #include "platform/posix/system_calls.h"
 #include "scratch_folder.h"
