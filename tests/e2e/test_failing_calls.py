@@ -31,26 +31,80 @@ def ways(call):
     return result
 
 
-# Where the behaviour has a fallback, the run's log may leave the clean run's before its ending:
-# the calls, and why.
+# Where the start folder lies: a run starts in a folder of that name.
+START_FOLDER = "start"
+
+
+def each(calls, why):
+    """Table entries: each of the calls, for the one reason."""
+    return {call: why for call in calls}
+
+
+# A call is named by the entry and what it acts on (the last segment of the name that the report
+# gives, tests/tools/failing_calls/failing_calls.h); None stands for whatever it acts on. A failed
+# call ends the run (the fatal report, -2 or the usage line), unless it is named here.
+#
+# Where the behaviour has a fallback, the run goes on, or ends, with a log that may leave the
+# clean run's: the calls, and why.
 FALLBACKS = {
     # The 7-Zip that the registry names is logged as located only where it is seen to be there;
     # whether it starts decides the run.
-    ("stat", "located"): "a 7-Zip that cannot be looked at is not logged as located",
-    ("getFileAttributesA", "located"): "a 7-Zip that cannot be looked at is not logged as located",
-    # A start folder that cannot be named is logged blank; an absolute argument needs none.
-    ("getcwd", None): "the start folder cannot be named: its line is blank",
-    ("getCurrentDirectoryW", None): "the start folder cannot be named: its line is blank",
-    ("wideCharToMultiByte", "start folder"): "the start folder cannot be spelled: its line is blank",
+    **each([("stat", "7z.exe"), ("getFileAttributesA", "7z.exe")],
+           "a 7-Zip that cannot be looked at is not logged as located"),
+    # A start folder that cannot be named, or spelled, is logged blank; an absolute argument needs
+    # none.
+    **each([("getcwd", None), ("getCurrentDirectoryW", None)],
+           "the start folder cannot be named: its line is blank"),
+    **each([("wideCharToMultiByte", f"{START_FOLDER} (size)"),
+            ("wideCharToMultiByte", START_FOLDER)],
+           "the start folder cannot be spelled: its line is blank"),
     # An unreadable registry file counts as no key, as a Windows key that cannot be opened.
-    ("open", "registry"): "the registry file cannot be opened: no key",
-    ("fstat", "registry"): "the registry file cannot be looked at: no key",
-    ("read", "registry"): "the registry file cannot be read: no key",
+    **each([(call, f"{root}.reg") for call in ("open", "fstat", "read")
+            for root in ("HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER")],
+           "the registry file cannot be read: no key"),
     ("regOpenKeyExA", None): "a key that cannot be opened for reading counts as absent",
-    ("regQueryValueExW", "type"): "a value whose type and size cannot be queried is absent",
+    ("regQueryValueExW", "Path (size)"): "a value whose type and size cannot be queried is absent",
     # Without a standard output, nothing of the log or the report can be shown.
     ("getStdHandle", None): "no standard output: nothing is shown",
 }
+
+# Calls whose failure the run does not feel: the system does not fail them as the tool makes them,
+# their failure loses nothing, or the run goes another way to the same end. A run in which one
+# fails gives the clean run's status, log and map.
+HARMLESS = {
+    # The names are read with pread where the ring cannot be had, or once it failed.
+    **each([("ringInit", None), ("ringProbeRead", None)],
+           "without the ring each name is one pread, with the same bytes"),
+    **each([("ringSubmitAndWait", None), ("ringWait", None)],
+           "a ring that fails is closed, and each name is one pread, with the same bytes"),
+    ("setThreadStackGuarantee", None): "the room it keeps serves only the report of a stack "
+                                       "overflow",
+    ("addVectoredExceptionHandler", None): "the handler serves only the report of an exception "
+                                           "that the runtime resumes",
+    ("signal", None): "the system refuses a setting only for a signal that it does not know",
+    **each([("sigaction", None), ("sigaltstack", None), ("getrlimit", None)],
+           "the system refuses none of them as they are made"),
+    **each([("ringExit", None), ("getACP", None), ("setUnhandledExceptionFilter", None)],
+           "the entry cannot fail: the system's call gives no error"),
+    ("regCloseKey", None): "a key opened for reading: its close loses nothing",
+    # The close of a descriptor or handle that bytes went out through is named "NAME, written":
+    # it ends the run.
+    **each([("close", name) for name in ("HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg",
+                                         "#IVB", "#STRINGS")] +
+           [("closeHandle", name) for name in (".", "app.chm", "#IVB", "#STRINGS", "MAP.H")],
+           "nothing was written through it: its close loses nothing"),
+    ("closeHandle", "createProcessA"): "the handles of a 7-Zip that has ended: their close "
+                                       "changes nothing of it",
+    ("closeHandle", "createJobObjectA"): "the job of a 7-Zip that has ended, which ends with the "
+                                         "run where its close fails",
+}
+
+
+def reason(table, call):
+    """Why the table lets the call fail, or None: the entry for what it acts on, or for any."""
+    name, subject = call
+    return table.get((name, subject), table.get((name, None)))
+
 
 FATAL_REPORT = re.compile(rb"An unhandled exception occurred at \$([0-9A-F]{8}) :\r\n"
                           rb"[A-Za-z]+ : [^\r\n]*\r\n"
@@ -87,6 +141,12 @@ def sample_pair():
         folder.remove()
 
 
+def call_of(line):
+    """A call of the report, as (entry, what it acts on): the last segment of the name."""
+    name, _, subject = line.partition("\t")
+    return name, re.split(r"[/\\]", subject)[-1]
+
+
 class Run:
     """One run of the tool with a failing call, in a folder of its own: the help file and its
     pair's sources in help/, an earlier MAP.H there, and the run started in start/."""
@@ -94,7 +154,7 @@ class Run:
     def __init__(self, pair, schedule):
         self.folder = Folder()
         self.help = self.folder.path / "help"
-        self.start = self.folder.path / "start"
+        self.start = self.folder.path / START_FOLDER
         self.help.mkdir()
         self.start.mkdir()
         self.sources = {"app.chm": b"ITSF", "app.chm.IVB.src": pair[0],
@@ -113,7 +173,8 @@ class Run:
         self.log = result.stdout.replace(native_path(self.folder.path).encode(), b"<folder>")
         report = errors.read_bytes().decode("latin-1").replace("\r\n", "\n")
         calls = report.split("calls:\n", 1)
-        self.calls = calls[1].split("\n") if len(calls) == 2 else None
+        self.calls = [call_of(line) for line in calls[1].split("\n")
+                      if line and not line.startswith("failed: ")] if len(calls) == 2 else None
         failed = re.search(r"^failed: (\d+) (\w+) (\w+)$", report, re.MULTILINE)
         self.failed = failed.groups() if failed else None
         self.files = {path.name: path.read_bytes() for path in self.help.iterdir()}
@@ -144,20 +205,21 @@ class FailingCalls(RunsTest):
         self.assertIsNotNone(clean.calls)
         clean_map = clean.files["MAP.H"]
         self.assertEqual(clean.pair(), (None, None))
-        calls = [call for call in clean.calls if call]
+        calls = clean.calls
         schedules = [(number, call, way) for number, call in enumerate(calls, 1)
-                     for way in ways(call)]
+                     for way in ways(call[0])]
         # A run under Wine mostly waits for the Wine server: more of them at once keep the two
         # cores busy.
         with ThreadPoolExecutor(max_workers=4 if WINDOWS else 2) as pool:
             runs = pool.map(lambda s: (s, Run(pair, f"{s[0]} {s[2]}")), schedules)
             for (number, call, way), run in runs:
-                with self.subTest(call=number, name=call, way=way):
+                with self.subTest(call=number, name=" ".join(call), way=way):
                     self.check_promises(run, clean, clean_map, pair, calls, number, way)
         print(f"{len(calls)} calls, {len(schedules)} runs with a failing call", flush=True)
 
     def check_promises(self, run, clean, clean_map, pair, calls, number, way):
-        what = f"call {number} ({calls[number - 1]}) failing as {way}"
+        call = calls[number - 1]
+        what = f"call {number} ({' '.join(call)}) failing as {way}"
         # It ended by itself, not by a signal, and within the bound (the timeout above).
         self.assertGreaterEqual(run.status, 0, what)
         # Nothing outside the help file's folder, and not the help file itself, changed.
@@ -172,9 +234,14 @@ class FailingCalls(RunsTest):
             self.assertEqual(run.files.get("MAP.H"), clean_map, what)
             self.assertEqual(run.pair(), (None, None), what)
             return
-        fallback = self.fallback(calls, number)
+        fallback = reason(FALLBACKS, call)
         if run.status == 0:
-            if fallback is None:
+            # A failed call that the run goes on after is one of the tables'.
+            harmless = reason(HARMLESS, call)
+            self.assertTrue(fallback or harmless,
+                            f"{what}: the run ended 0, and neither FALLBACKS nor HARMLESS names "
+                            f"the call\n{run.log!r}")
+            if not fallback:
                 self.assertEqual(run.log, clean.log, what)
             self.assertTrue(run.log.endswith(b"\r\nExiting program.\r\n"), f"{what}\n{run.log!r}")
             self.assertEqual(run.files.get("MAP.H"), clean_map, what)
@@ -198,22 +265,6 @@ class FailingCalls(RunsTest):
         else:
             self.assertEqual(run.pair(), (None, None), what)
             self.assertEqual(the_map, EARLIER_MAP, what)
-
-    def fallback(self, calls, number):
-        """The fallback that lets the failing call's run leave the clean log, if there is one."""
-        call = calls[number - 1]
-        before = calls[:number - 1]
-        if call in ("stat", "getFileAttributesA") and call not in before:
-            return FALLBACKS[(call, "located")]
-        # The spelling of the start folder's name, right after the system gave it.
-        asked = [name for name in before if name not in ("getACP", "wideCharToMultiByte")]
-        if call == "wideCharToMultiByte" and asked[-1:] == ["getCurrentDirectoryW"]:
-            return FALLBACKS[(call, "start folder")]
-        if call in ("open", "fstat", "read") and "getcwd" not in before:
-            return FALLBACKS[(call, "registry")]
-        if call == "regQueryValueExW" and before.count("regQueryValueExW") % 2 == 0:
-            return FALLBACKS[(call, "type")]
-        return FALLBACKS.get((call, None))
 
     def ending(self, run, clean, what, fallback):
         """Checks that the log is the clean run's up to a line end, then one ending that fits the

@@ -2,15 +2,30 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace failing_calls {
 namespace {
 
+// A call made: the entry's name and what it acted on.
+struct Made {
+  const char* name;
+  std::string subject;
+};
+
 Schedule schedule;
-std::vector<const char*> made;
+std::vector<Made> made;
 std::string failed;
+
+// What a descriptor or handle was opened on, and whether bytes went out through it.
+struct Handle {
+  std::string name;
+  bool written = false;
+};
+std::map<std::intptr_t, Handle> handles;
 
 Schedule ReadSchedule() {
   Schedule read;
@@ -54,8 +69,29 @@ const char* WayName(Way way) {
 
 }  // namespace
 
-Way Next(const char* name, std::size_t size, bool writes) {
-  made.push_back(name);
+namespace subject {
+
+void Name(std::intptr_t handle, const std::string& name) { handles[handle] = {name}; }
+
+void Written(std::intptr_t handle) {
+  const auto found = handles.find(handle);
+  if (found != handles.end()) found->second.written = true;
+}
+
+std::string Of(std::intptr_t handle) {
+  const auto found = handles.find(handle);
+  return found != handles.end() ? found->second.name : "";
+}
+
+std::string OfClose(std::intptr_t handle) {
+  const auto found = handles.find(handle);
+  return Of(handle) + (found != handles.end() && found->second.written ? ", written" : "");
+}
+
+}  // namespace subject
+
+Way Next(const char* name, std::string subject, std::size_t size, bool writes) {
+  made.push_back({name, std::move(subject)});
   if (static_cast<long>(made.size()) != schedule.number) return Way::kNone;
   if (!Applies(schedule.way, size, writes)) return Way::kNone;
   failed = "failed: " + std::to_string(schedule.number) + " " + name + " " + WayName(schedule.way) +
@@ -67,12 +103,15 @@ void Arm() {
   schedule = ReadSchedule();
   made.clear();
   failed.clear();
+  handles.clear();
   ArmTable();
 }
 
 void ReportCalls() {
   std::string report = "calls:\n";
-  for (const char* name : made) report += std::string(name) + "\n";
+  for (const auto& [name, subject] : made) {
+    report += std::string(name) + (subject.empty() ? "" : "\t" + subject) + "\n";
+  }
   report += failed;
   WriteError(report.data(), report.size());
 }

@@ -6,12 +6,15 @@
 //   full         the disk is full (a write only)
 //   short        half the bytes asked for are moved (a read or a write of more than one byte)
 // The call fails only where the way applies to it; the run goes on as the tool goes on. When the
-// run ends, standard error lists the calls made, one name a line after "calls:", and the one that
-// failed, as "failed: N NAME WAY".
+// run ends, standard error lists the calls made, one a line after "calls:", and the one that
+// failed, as "failed: N NAME WAY". A call's line is its name, and, after a tab, what it acts on
+// where the call names it (namespace subject below).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace failing_calls {
 
@@ -36,19 +39,37 @@ struct Schedule {
 // place; the count starts again.
 void Arm();
 
-// Counts a call of the entry; the way it fails, if it is the armed one and the way applies to it:
-// to a call that moves `size` bytes, whether it `writes`, or to any other (`size` 0).
-Way Next(const char* name, std::size_t size = 0, bool writes = false);
+// Counts a call of the entry, acting on `subject`; the way it fails, if it is the armed one and the
+// way applies to it: to a call that moves `size` bytes, whether it `writes`, or to any other
+// (`size` 0).
+Way Next(const char* name, std::string subject, std::size_t size = 0, bool writes = false);
 
 // Counts a call that moves `size` bytes, as Next does; a short transfer halves `size` and is no
 // failure. The way the call fails, or kNone.
 template <typename Size>
-Way NextTransfer(const char* name, Size& size, bool writes) {
-  const Way way = Next(name, size, writes);
+Way NextTransfer(const char* name, std::string subject, Size& size, bool writes) {
+  const Way way = Next(name, std::move(subject), size, writes);
   if (way != Way::kShort) return way;
   size /= 2;
   return Way::kNone;
 }
+
+// What a call acts on, for its line in the report: a file, folder or program by the name that the
+// call gives; a descriptor or handle by the name of what it was opened on, and its close with
+// ", written" once bytes went out through it (that close may lose them). A text conversion names
+// its text, and a call that is given no buffer, to learn the size it needs, adds " (size)".
+namespace subject {
+
+// Names what a call gave, a descriptor or a handle, for the calls made on it later.
+void Name(std::intptr_t handle, const std::string& name);
+// Notes that bytes went out through it.
+void Written(std::intptr_t handle);
+// What it was named, or nothing.
+std::string Of(std::intptr_t handle);
+// The same, for its close.
+std::string OfClose(std::intptr_t handle);
+
+}  // namespace subject
 
 // Writes the calls made, and the failure, on standard error. Called by the table's exit.
 void ReportCalls();

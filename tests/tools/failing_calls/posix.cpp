@@ -4,6 +4,10 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 #include "failing_calls/failing_calls.h"
 #include "platform/posix/system_calls.h"
@@ -24,13 +28,41 @@ int ErrorOf(Way way) {
   }
 }
 
+// The name that an argument gives, if it is one.
+template <typename Argument>
+std::string NameIn(const Argument& argument) {
+  if constexpr (std::is_same_v<Argument, const char*>) {
+    return argument != nullptr ? argument : "";
+  } else {
+    return "";
+  }
+}
+
+// What a call acts on (failing_calls.h): the first name among its arguments; or, for a call on a
+// descriptor, what the descriptor was opened on.
+template <bool onDescriptor, typename First, typename... Rest>
+std::string SubjectOf(const First& first, const Rest&... rest) {
+  if constexpr (onDescriptor) {
+    return subject::Of(first);
+  } else {
+    std::string name = NameIn(first);
+    ((name = name.empty() ? NameIn(rest) : name), ...);
+    return name;
+  }
+}
+
 // The entry `Entry`, counted under `name`, failing with the errno of its way.
-template <auto Entry, EntryName name>
+template <auto Entry, EntryName name, bool onDescriptor>
 struct Counted;
-template <typename... Parameters, int (*SystemCalls::*Entry)(Parameters...), EntryName name>
-struct Counted<Entry, name> {
+template <typename... Parameters, int (*SystemCalls::*Entry)(Parameters...), EntryName name,
+          bool onDescriptor>
+struct Counted<Entry, name, onDescriptor> {
   static int Call(Parameters... arguments) {
-    const Way way = Next(name.text);
+    return CallOn(SubjectOf<onDescriptor>(arguments...), arguments...);
+  }
+  // As Call, for a call that acts on `subject`.
+  static int CallOn(std::string subject, Parameters... arguments) {
+    const Way way = Next(name.text, std::move(subject));
     if (way != Way::kNone) return ErrorOf(way);
     return (system.*Entry)(arguments...);
   }
@@ -43,34 +75,51 @@ template <typename Bytes, typename... Rest,
           int (*SystemCalls::*Entry)(int, Bytes, std::size_t, Rest...), EntryName name, bool writes>
 struct Moving<Entry, name, writes> {
   static int Call(int descriptor, Bytes bytes, std::size_t size, Rest... rest) {
-    const Way way = NextTransfer(name.text, size, writes);
+    const Way way = NextTransfer(name.text, subject::Of(descriptor), size, writes);
     if (way != Way::kNone) return ErrorOf(way);
-    return (system.*Entry)(descriptor, bytes, size, rest...);
+    const int error = (system.*Entry)(descriptor, bytes, size, rest...);
+    if (error == 0 && writes) subject::Written(descriptor);
+    return error;
   }
 };
+
+// Counted as the others are; the descriptor it gives is named after the file, for the calls on it.
+int Open(const char* name, int flags, int& descriptor) {
+  const int error = Counted<&SystemCalls::open, "open", false>::Call(name, flags, descriptor);
+  if (error == 0) subject::Name(descriptor, name);
+  return error;
+}
+
+// Counted as the others are, under the name of its close (failing_calls.h).
+int Close(int descriptor) {
+  return Counted<&SystemCalls::close, "close", true>::CallOn(subject::OfClose(descriptor),
+                                                             descriptor);
+}
 
 void Exit(int status) {
   ReportCalls();
   system.exit(status);
 }
 
-#define COUNTED(entry) .entry = Counted<&SystemCalls::entry, #entry>::Call
+// COUNTED names a call by the first name among its arguments, ON_DESCRIPTOR by its descriptor.
+#define COUNTED(entry) .entry = Counted<&SystemCalls::entry, #entry, false>::Call
+#define ON_DESCRIPTOR(entry) .entry = Counted<&SystemCalls::entry, #entry, true>::Call
 
 const SystemCalls counted = {
-    COUNTED(open),
-    COUNTED(close),
+    .open = Open,
+    .close = Close,
     .read = Moving<&SystemCalls::read, "read", false>::Call,
     .pread = Moving<&SystemCalls::pread, "pread", false>::Call,
     .write = Moving<&SystemCalls::write, "write", true>::Call,
-    COUNTED(ftruncate),
+    ON_DESCRIPTOR(ftruncate),
     COUNTED(stat),
     COUNTED(lstat),
-    COUNTED(fstat),
+    ON_DESCRIPTOR(fstat),
     COUNTED(unlink),
     COUNTED(getcwd),
     COUNTED(chdir),
     COUNTED(realpath),
-    COUNTED(flock),
+    ON_DESCRIPTOR(flock),
     COUNTED(spawn),
     COUNTED(waitpid),
     COUNTED(kill),
@@ -88,10 +137,15 @@ const SystemCalls counted = {
     .exit = Exit,
 };
 #undef COUNTED
+#undef ON_DESCRIPTOR
 
 }  // namespace
 
-void ArmTable() { platform::systemCalls = counted; }
+void ArmTable() {
+  platform::systemCalls = counted;
+  subject::Name(STDOUT_FILENO, "standard output");
+  subject::Name(STDERR_FILENO, "standard error");
+}
 
 void WriteError(const char* text, std::size_t size) {
   std::size_t written = 0;
