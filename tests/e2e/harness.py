@@ -384,7 +384,12 @@ def user_session():
         name = os.environ.get("HLPMAP_WINE_USER")
         if not name:
             raise RunsShown("HLPMAP_WINE_USER names the user that Wine runs as under root")
-        _user_session = Session(pwd.getpwnam(name))
+        try:
+            user = pwd.getpwnam(name)
+        except KeyError:
+            raise RunsShown(f"no user {name}, whom Wine runs as under root "
+                            "(scripts/install-packages test makes it)") from None
+        _user_session = Session(user)
         atexit.register(_user_session.close)
     return _user_session
 
