@@ -4,6 +4,7 @@ whether it is the native build or the Windows build, which runs under Wine."""
 
 import atexit
 import os
+import pwd
 import re
 import resource
 import shlex
@@ -100,13 +101,17 @@ class RunsTest(unittest.TestCase):
             _runs.clear()
 
 
-def start_program(program, arguments, cwd, stdout=subprocess.PIPE, env=None):
-    """Starts a program of the build in the session's environment, or in `env`; returns its
-    Popen, whose standard output is unbuffered, so that select sees what is still unread. Its
-    standard error goes to a file, for the test's failure messages."""
+def start_program(program, arguments, cwd, stdout=subprocess.PIPE, env=None, runs_as=None,
+                  stdin=None):
+    """Starts a program of the build as `runs_as`, a session (the tests' own by default), runs
+    its programs, in its environment or in `env`; returns its Popen, whose standard output is
+    unbuffered, so that select sees what is still unread. Its standard error goes to a file, for
+    the test's failure messages."""
     errors = tempfile.TemporaryFile()
-    run = subprocess.Popen(command(program, arguments), cwd=cwd, env=env or session().env,
-                           bufsize=0, stdout=stdout, stderr=errors)
+    runs_as = runs_as or session()
+    run = subprocess.Popen(command(program, arguments), cwd=cwd, env=env or runs_as.env,
+                           bufsize=0, stdin=stdin, stdout=stdout, stderr=errors,
+                           **runs_as.user_ids())
     _runs.append((run, cwd, errors))
     return run
 
@@ -122,10 +127,10 @@ def limit_file_size(size):
 
 
 def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env=None,
-                start_in=None, file_size_limit=None, inherited=None, stderr=None):
-    """Runs a program of the build in the session's environment, or in `env`; returns (status,
-    standard output). Its standard error goes to a file, for the test's failure messages, or to
-    `stderr`. With
+                start_in=None, file_size_limit=None, inherited=None, stderr=None, runs_as=None):
+    """Runs a program of the build as `runs_as`, a session (the tests' own by default), runs its
+    programs, in its environment or in `env`; returns (status, standard output). Its standard
+    error goes to a file, for the test's failure messages, or to `stderr`. With
     `start_in`, a folder open as a descriptor, it starts there (a folder that no path reaches, or
     one gone by the time it starts) in place of `cwd`. With `file_size_limit`, it runs under that
     limit (limit_file_size). With `inherited`, a function, the program inherits what that
@@ -145,9 +150,10 @@ def run_program(program, arguments, cwd, stdout=subprocess.PIPE, timeout=60, env
         prepared["preexec_fn"] = prepare
     if start_in is not None:
         prepared["pass_fds"] = [start_in]
-    result = subprocess.run(command(program, arguments), cwd=cwd, env=env or session().env,
+    runs_as = runs_as or session()
+    result = subprocess.run(command(program, arguments), cwd=cwd, env=env or runs_as.env,
                             stdout=stdout, stderr=stderr or errors, timeout=timeout, check=False,
-                            **prepared)
+                            **prepared, **runs_as.user_ids())
     _runs.append((result, cwd, errors))
     return result.returncode, result.stdout
 
@@ -201,13 +207,14 @@ class Registry:
     """The "\\Software\\7-Zip" key under both roots: in registry files for the native tool, in
     Wine's registry for the Windows tool."""
 
-    def __init__(self, folder, env):
+    def __init__(self, folder, runs_as):
         self.folder = folder
         self.folder.mkdir()
-        self.env = env
+        runs_as.own(self.folder)
+        self.runs_as = runs_as
         self.state = None
         if not WINDOWS:
-            env["HLPMAP_REGISTRY"] = str(self.folder)
+            runs_as.env["HLPMAP_REGISTRY"] = str(self.folder)
 
     def set(self, hklm=None, hkcu=None, unicode=False):
         """Each root gets no key (None) or a key with these value lines. Under Wine the lines are
@@ -228,7 +235,7 @@ class Registry:
             else:
                 fixture.write_bytes(("REGEDIT4\r\n" + text).encode("utf-8"))
             status, _ = run_program("regedit", ["/S", native_path(fixture)], self.folder,
-                                    stdout=subprocess.DEVNULL, env=self.env)
+                                    stdout=subprocess.DEVNULL, runs_as=self.runs_as)
             if status != 0:
                 raise RunsShown("regedit did not import the registry fixture")
             return
@@ -250,10 +257,11 @@ class Registry:
 class SevenZip:
     """The stand-in 7z.exe, in a folder with a blank in its name."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, runs_as):
         self.folder = folder
         self.folder.mkdir()
         shutil.copy(TOOLS / f"standin_7z{EXE}", self.folder / "7z.exe")
+        runs_as.own(self.folder, self.folder / "7z.exe")
         self.path = native_path(self.folder)  # as registered, without a final separator
         self.dir = self.path + SEPARATOR       # as the tool holds it
 
@@ -291,14 +299,24 @@ def environment_digest(env):
 class Session:
     """What the tests of one run share: a scratch folder, the environment the tools run in
     (under Wine with a prefix of its own), the registry and the stand-in 7z.exe. Made when a test
-    first asks for it, removed when the run ends."""
+    first asks for it, removed when the run ends. With `user`, an entry of the password file, the
+    programs run as that user, with a home folder of their own; the user owns the session's
+    folders and copies of the programs (the build tree may be closed to it)."""
 
-    def __init__(self):
+    def __init__(self, user=None):
+        self.user = user
         self.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-shared-"))
+        self.own(self.scratch)
         self.env = dict(os.environ)
+        if user is not None:
+            home = self.scratch / "home"
+            home.mkdir()
+            self.own(home)
+            self.env.update(HOME=str(home), USER=user.pw_name, LOGNAME=user.pw_name)
         if WINDOWS:
             prefix = self.scratch / "wine"
             prefix.mkdir()
+            self.own(prefix)
             # Wine takes the ANSI code page from the locale: with this one, Western European
             # (1252), in which the tests spell their names, whatever the machine's locale.
             self.env.update(WINEPREFIX=str(prefix), LC_ALL="C.UTF-8",
@@ -308,18 +326,43 @@ class Session:
             # prefix runs, as between any two runs of a test; the next run would then start a new
             # server, which boots the prefix anew (wineboot, services.exe, explorer.exe,
             # winedevice.exe and more) while the old one and its processes are still ending.
-            subprocess.run(["wineserver", "-p"], env=self.env, check=True)
-        self.registry = Registry(self.scratch / "registry", self.env)
-        self.seven_zip = SevenZip(self.scratch / "7-Zip dir")
+            subprocess.run(["wineserver", "-p"], env=self.env, check=True, **self.user_ids())
+        self.registry = Registry(self.scratch / "registry", self)
+        self.seven_zip = SevenZip(self.scratch / "7-Zip dir", self)
+        self.tool = self.program(TOOL)
+
+    def own(self, *paths):
+        """Gives the session's user these files and folders."""
+        if self.user is not None:
+            for path in paths:
+                os.chown(path, self.user.pw_uid, self.user.pw_gid)
+
+    def user_ids(self):
+        """What subprocess needs to run a program as the session's user."""
+        if self.user is None:
+            return {}
+        return {"user": self.user.pw_uid, "group": self.user.pw_gid, "extra_groups": []}
+
+    def program(self, path):
+        """The program at `path` as the session runs it: a copy of its user's, or itself."""
+        if self.user is None:
+            return path
+        programs = self.scratch / "programs"
+        programs.mkdir(exist_ok=True)
+        copy = programs / path.name
+        shutil.copy(path, copy)
+        self.own(programs, copy)
+        return copy
 
     def close(self):
         if WINDOWS:
             subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL,
-                           check=False)
+                           check=False, **self.user_ids())
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
 _session = None
+_user_session = None
 
 
 def session():
@@ -328,6 +371,27 @@ def session():
         _session = Session()
         atexit.register(_session.close)
     return _session
+
+
+def user_session():
+    """The session of a user that is not root, where Wine holds files to their modes and share
+    modes (Wine run by root writes read-only files): the tests' own where they do not run as
+    root, else one of the user HLPMAP_WINE_USER names."""
+    global _user_session
+    if not WINDOWS or os.geteuid() != 0:
+        return session()
+    if _user_session is None:
+        name = os.environ.get("HLPMAP_WINE_USER")
+        if not name:
+            raise RunsShown("HLPMAP_WINE_USER names the user that Wine runs as under root")
+        try:
+            user = pwd.getpwnam(name)
+        except KeyError:
+            raise RunsShown(f"no user {name}, whom Wine runs as under root "
+                            "(scripts/install-packages test makes it)") from None
+        _user_session = Session(user)
+        atexit.register(_user_session.close)
+    return _user_session
 
 
 def lines(*texts):
@@ -394,11 +458,15 @@ def topic_numbers(written):
 
 
 class Folder:
-    """A temporary folder with a help file in it, where the tool runs."""
+    """A temporary folder with a help file in it, where the tool runs as `runs_as`, a session
+    (the tests' own by default), runs its programs. The session's user owns the folder and what
+    the test puts in it."""
 
-    def __init__(self):
+    def __init__(self, runs_as=None):
+        self.runs_as = runs_as or session()
         self.path = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-"))
-        (self.path / "app.chm").write_bytes(b"ITSF")
+        self.runs_as.own(self.path)
+        self.put("app.chm", b"ITSF")
 
     def remove(self):
         for root, folders, files in os.walk(self.path):
@@ -408,6 +476,7 @@ class Folder:
 
     def put(self, name, data):
         (self.path / name).write_bytes(data)
+        self.runs_as.own(self.path / name)
 
     def get(self, name):
         return (self.path / name).read_bytes()
@@ -419,7 +488,8 @@ class Folder:
         return sorted(os.listdir(self.path))
 
     def run(self, *arguments, stdout=subprocess.PIPE, cwd=None):
-        return run_program(TOOL, arguments, cwd or self.path, stdout=stdout)
+        return run_program(self.runs_as.tool, arguments, cwd or self.path, stdout=stdout,
+                           runs_as=self.runs_as)
 
 
 # On which builds a case of a table exists: (native, Windows).
@@ -438,13 +508,15 @@ def run_cases(test, cases):
 
 class ToolTest(RunsTest):
     """A test of the tool in a folder of its own with a help file, app.chm, and the stand-in
-    7z.exe registered under HKEY_LOCAL_MACHINE, delivering nothing until told."""
+    7z.exe registered under HKEY_LOCAL_MACHINE, delivering nothing until told. The tool runs in
+    the session that `runs_in` gives."""
+    runs_in = staticmethod(session)
 
     def setUp(self):
-        self.session = session()
+        self.session = self.runs_in()
         self.seven_zip = self.session.seven_zip
         self.registry = self.session.registry
-        self.folder = Folder()
+        self.folder = Folder(self.session)
         self.addCleanup(self.folder.remove)
         self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
         self.seven_zip.deliver(None, None)

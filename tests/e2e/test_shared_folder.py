@@ -1,7 +1,9 @@
 """Runs that meet other runs and other processes: two runs in one folder, a pair that is not this
-run's, inputs that change while they are read or are no files, a help file reached through a
-folder link, a relative 7-Zip "Path", and memory that runs out at start-up."""
+run's, files that the run may not write, inputs that change while they are read or are no files,
+a help file reached through a folder link, a relative 7-Zip "Path", and memory that runs out at
+start-up."""
 
+import contextlib
 import ctypes
 import os
 import resource
@@ -12,10 +14,10 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import (CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
-                     HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, ToolTest,
-                     extraction_log, from_registry, lines, native_path, record, sanitized,
-                     session, start_program, text_value)
+from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM,
+                     FOUND_LM, HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, WINDOWS_ONLY,
+                     ToolTest, extraction_log, from_registry, lines, native_path, record,
+                     run_cases, sanitized, session, start_program, text_value, user_session)
 
 ACCESS_DENIED = "EInOutError : Access denied"
 
@@ -151,6 +153,64 @@ class SharedFolder(ToolTest):
         self.assertTrue((root / "tools" / "record.txt").exists())
         # The program of that name in the help file's folder never ran.
         self.assertFalse((root / "help" / "tools" / "record.txt").exists())
+
+
+class FilesThatMayNotBeWritten(ToolTest):
+    """Files that the run opens for writing and may not: each is Access denied before anything
+    of the map is written, and the pair stays. The tool runs as a user whose files the system
+    holds to their modes and share modes, which Wine run by root does not."""
+    runs_in = staticmethod(user_session)
+
+    def test_each_is_access_denied_and_the_pair_kept(self):
+        run_cases(self, [
+            # what, the case, on which builds it exists: native, Windows
+            ("an input that may not be written",
+             lambda: self.denied(other=("#IVB", "read-only")), WINDOWS_ONLY),
+            ("an input that another program holds open for writing",
+             lambda: self.denied(other=("#STRINGS", "write")), WINDOWS_ONLY),
+            ("a MAP.H that another program holds open for writing",
+             lambda: self.denied(other=("MAP.H", "write")), WINDOWS_ONLY),
+            ("a MAP.H that another program reads, letting no one write",
+             lambda: self.denied(other=("MAP.H", "read")), WINDOWS_ONLY),
+            ("a read-only MAP.H", lambda: self.denied(map_mode=0o444), BOTH),
+            ("a folder named MAP.H", lambda: self.denied(map_mode=None), BOTH),
+        ])
+
+    def denied(self, other=None, map_mode=0o644):
+        """A run whose MAP.H is an old one with this mode, or a folder for None; with `other`,
+        the file and the way of another program while 7-Zip waits."""
+        ivb, strings = HEADER + record(1, 1), b"\0A\0"
+        self.give_inputs(ivb, strings)
+        map_path = self.folder.path / "MAP.H"
+        if map_mode is None:
+            map_path.mkdir()
+            self.session.own(map_path)
+        else:
+            self.folder.put("MAP.H", b"old")
+            map_path.chmod(map_mode)
+        with self.other_program(*other) if other else contextlib.nullcontext():
+            status, output = self.folder.run("app.chm")
+        self.assertEqual(status, FATAL)
+        self.assert_fatal(output, ACCESS_DENIED, 0, self.run_log() + lines("execute main code..."))
+        self.assertEqual([self.folder.get(name) for name in ("#IVB", "#STRINGS")], [ivb, strings])
+        if map_mode is None:
+            self.assertTrue(map_path.is_dir())
+        else:
+            self.assertEqual(self.folder.get("MAP.H"), b"old")
+
+    @contextlib.contextmanager
+    def other_program(self, name, way):
+        """Another program that, once 7-Zip has extracted the pair and while it waits, opens the
+        named file of the folder or makes it read-only (tests/tools/other_program.cpp); what it
+        opened stays open until the context ends."""
+        run = start_program(self.session.program(TOOLS / "other_program.exe"), [name, way],
+                            self.folder.path, stdin=subprocess.PIPE, runs_as=self.session)
+        try:
+            self.assertEqual(run.stdout.readline(), b"ready\n")
+            yield
+        finally:
+            said, _ = run.communicate(timeout=60)  # ends its standard input
+        self.assertEqual((said, run.returncode), (b"done\n", 0))
 
 
 @unittest.skipIf(WINDOWS, "POSIX only: Windows keeps writers out by share modes, and has no "

@@ -7,7 +7,9 @@
 // It exits with the number in exitcode.txt, or 0; a negative number -N ends it by the signal N
 // where there are signals. On Linux it also records the signals it started with blocked and
 // ignored, the SigBlk and SigIgn lines of its /proc status, in signals.txt beside itself; and on
-// POSIX a digest of its environment, in environment.txt beside itself (EnvironmentDigest).
+// POSIX a digest of its environment, in environment.txt beside itself (EnvironmentDigest). On
+// Windows, where another program of the test waits for the pair (other_program.cpp), it tells
+// that program once the pair is extracted, and ends only once that program is done.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +19,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "handshake.h"
 #else
 #include <sys/stat.h>
 
@@ -97,6 +101,14 @@ int main(int argc, char** argv) {
     }
     if (&file == &files[0]) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   }
+#ifdef _WIN32
+  HANDLE extracted = OpenEventA(EVENT_MODIFY_STATE, FALSE, kPairExtractedEvent);
+  HANDLE done = OpenEventA(SYNCHRONIZE, FALSE, kOtherProgramDoneEvent);
+  if (extracted != nullptr && done != nullptr) {
+    SetEvent(extracted);
+    WaitForSingleObject(done, kHandshakeWaitMs);
+  }
+#endif
   int exitCode = 0;
   std::ifstream(folder / "exitcode.txt") >> exitCode;
 #ifndef _WIN32

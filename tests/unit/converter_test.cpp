@@ -242,9 +242,9 @@ TEST_F(ConverterTest, FailuresRaiseTheirIoErrorAndLeaveTheInputs) {
 }
 
 TEST_F(ConverterTest, AReadOnlyInputOrMapIsAccessDenied) {
-  if (!ReadOnlyFilesAreRefused()) {
-    GTEST_SKIP() << "this system lets a read-only file be opened for writing (Wine run by root)";
-  }
+  ASSERT_TRUE(ReadOnlyFilesAreRefused())
+      << "this system lets a read-only file be opened for writing: Wine run by root does "
+         "(run_under_wine runs the tests under Wine as another user)";
   const std::string cases[] = {"#IVB", "#STRINGS", "MAP.H"};
   for (const std::string& readOnly : cases) {
     Put("#IVB", kHeader);

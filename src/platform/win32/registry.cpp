@@ -33,8 +33,9 @@ class WindowsRegistry : public Registry {
     found = {};
     HKEY rootKey = root == RegistryRoot::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     HKEY opened = nullptr;
-    // A key that cannot be opened for reading counts as absent.
-    if (SystemCall(&SystemCalls::regOpenKeyExA, rootKey, key, opened) != ERROR_SUCCESS) {
+    // Read access only, which a user who is not an administrator has under HKEY_LOCAL_MACHINE
+    // too. A key that cannot be opened for reading counts as absent.
+    if (SystemCall(&SystemCalls::regOpenKeyExA, rootKey, key, KEY_READ, opened) != ERROR_SUCCESS) {
       return kSuccess;
     }
     found.keyFound = true;

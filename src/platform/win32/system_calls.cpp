@@ -162,8 +162,8 @@ SystemCalls systemCalls = {
           return ErrorOf(GetExitCodeProcess(process, &exitCode));
         },
     .regOpenKeyExA =
-        [](HKEY root, const char* key, HKEY& opened) {
-          return static_cast<DWORD>(RegOpenKeyExA(root, key, 0, KEY_READ, &opened));
+        [](HKEY root, const char* key, REGSAM access, HKEY& opened) {
+          return static_cast<DWORD>(RegOpenKeyExA(root, key, 0, access, &opened));
         },
     .regQueryValueExW =
         [](HKEY key, const wchar_t* name, DWORD& type, BYTE* data, DWORD& size) {

@@ -59,7 +59,7 @@ struct SystemCalls {
   DWORD (*resumeThread)(HANDLE thread);
   DWORD (*getExitCodeProcess)(HANDLE process, DWORD& exitCode);
   // The registry
-  DWORD (*regOpenKeyExA)(HKEY root, const char* key, HKEY& opened);
+  DWORD (*regOpenKeyExA)(HKEY root, const char* key, REGSAM access, HKEY& opened);
   DWORD (*regQueryValueExW)(HKEY key, const wchar_t* name, DWORD& type, BYTE* data, DWORD& size);
   DWORD (*regCloseKey)(HKEY key);
   // The process
