@@ -50,6 +50,12 @@ foreach(file IN LISTS files)
     list(APPEND programs ${file})
   endif()
 endforeach()
+# CPack has stripped the programs; like Debian's dh_strip, take away the compilers' names too.
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ${CPACK_OBJCOPY_EXECUTABLE} --remove-section=.comment
+                          --remove-section=.note ${program}
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 set(scratch ${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps)
 file(MAKE_DIRECTORY ${scratch}/debian)
 file(TOUCH ${scratch}/debian/control)

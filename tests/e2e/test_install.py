@@ -18,8 +18,9 @@ from harness import (BUILD, CHMCMD, CONTEXTS, EXAMPLE, ROOT, SYSTEM_7Z, USAGE, U
 from pe_resources import RT_VERSION, resources, version_info
 
 MAN_PAGE = "share/man/man1/hlpmap.1.gz"
-DOCS = ["share/doc/hlpmap/README.md", "share/doc/hlpmap/changelog.gz",
+DOCS = ["share/doc/hlpmap/README.md.gz", "share/doc/hlpmap/changelog.gz",
         "share/doc/hlpmap/copyright"]
+LINTIAN_OVERRIDES = "usr/share/lintian/overrides/hlpmap"
 
 
 def make_package(into, umask=-1):
@@ -83,7 +84,7 @@ class Installing(unittest.TestCase):
                               env=dict(os.environ, MANWIDTH="80"), capture_output=True,
                               check=True)
         self.assertEqual(page.stderr, b"")
-        for heading in (b"SYNOPSIS", b"EXIT STATUS", b"FILES", b"EXAMPLE"):
+        for heading in (b"SYNOPSIS", b"EXIT STATUS", b"FILES", b"EXAMPLES", b"SEE ALSO"):
             self.assertIn(heading, page.stdout)
 
         # Registered by hand for the user, as the README shows.
@@ -107,7 +108,7 @@ class Installing(unittest.TestCase):
         self.assertEqual(files_under(unpacked),
                          ["etc/hlpmap/HKEY_LOCAL_MACHINE.reg", "usr/bin/hlpmap",
                           "usr/lib/hlpmap/7-Zip/7z.exe"] + [f"usr/{doc}" for doc in DOCS] +
-                         [f"usr/{MAN_PAGE}"])
+                         [LINTIAN_OVERRIDES, f"usr/{MAN_PAGE}"])
         self.assertEqual(os.readlink(unpacked / "usr/lib/hlpmap/7-Zip/7z.exe"), "../../../bin/7zz")
         registration = (unpacked / "etc/hlpmap/HKEY_LOCAL_MACHINE.reg").read_text()
         self.assertTrue(registration.startswith("REGEDIT4\n"))
@@ -144,8 +145,10 @@ class Installing(unittest.TestCase):
         unpacked = self.root / "unpacked"
         subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
         docs = unpacked / "usr/share/doc/hlpmap"
-        self.assertEqual(gzip.decompress((docs / "changelog.gz").read_bytes()),
-                         (ROOT / "packaging/changelog").read_bytes())
+        for paper, source in (("changelog.gz", "packaging/changelog"),
+                              ("README.md.gz", "README.md")):
+            self.assertEqual(gzip.decompress((docs / paper).read_bytes()),
+                             (ROOT / source).read_bytes(), paper)
         self.assertEqual(gzip.decompress((unpacked / "usr" / MAN_PAGE).read_bytes()),
                          (ROOT / "doc/hlpmap.1").read_bytes())
         copyright_file = (docs / "copyright").read_text()
@@ -157,6 +160,39 @@ class Installing(unittest.TestCase):
         terms = licence[licence.index("Permission "):].strip().split("\n")
         self.assertTrue(copyright_file.endswith(
             "\nLicense: Expat\n" + "".join(f" {line or '.'}\n" for line in terms)))
+
+    @unittest.skipIf(WINDOWS, "the native package")
+    def test_scripts_package_builds_the_deb_as_debian_builds_its_packages(self):
+        made = subprocess.run([ROOT / "scripts/package"], capture_output=True, check=False)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        deb = ROOT / f"build/package/hlpmap_{project_version()}_amd64.deb"
+        # Nothing at any level, the overridden tags aside.
+        checked = subprocess.run(["lintian", "--pedantic", "-I"] +
+                                 (["--allow-root"] if os.geteuid() == 0 else []) + [deb],
+                                 capture_output=True, text=True, check=False)
+        self.assertEqual((checked.returncode, checked.stdout), (0, ""), checked.stderr)
+
+        # Debian's flags with every hardening feature, and no warning made an error by us.
+        def flags(kind):
+            return subprocess.run(["dpkg-buildflags", "--get", kind], cwd=ROOT,
+                                  env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all"),
+                                  capture_output=True, text=True, check=True).stdout.strip()
+        cache = (ROOT / "build/package/native/CMakeCache.txt").read_text()
+        self.assertIn(f"\nCMAKE_CXX_FLAGS:STRING={flags('CPPFLAGS')} {flags('CXXFLAGS')}\n", cache)
+        self.assertIn("-D_FORTIFY_SOURCE=2", flags("CPPFLAGS"))
+        self.assertIn(f"\nCMAKE_EXE_LINKER_FLAGS:STRING={flags('LDFLAGS')}\n", cache)
+        self.assertNotIn("CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON", cache)
+        unpacked = self.root / "unpacked"
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        program = unpacked / "usr/bin/hlpmap"
+        dynamic = subprocess.run(["readelf", "--wide", "--dynamic", "--program-headers",
+                                  "--dyn-syms", program],
+                                 capture_output=True, text=True, check=True).stdout
+        self.assertRegex(dynamic, r"\(FLAGS_1\) +Flags: NOW")
+        self.assertIn("GNU_RELRO", dynamic)
+        self.assertIn("__stack_chk_fail", dynamic)
+        overrides = (unpacked / LINTIAN_OVERRIDES).read_text()
+        self.assertIn("hlpmap: spelling-error-in-binary wiil will [usr/bin/hlpmap]\n", overrides)
 
     @unittest.skipIf(WINDOWS, "the native package")
     def test_the_deb_is_the_same_bytes_whatever_the_umask_and_file_system(self):
@@ -192,9 +228,15 @@ class Installing(unittest.TestCase):
                              [f"{top}/", f"{top}/LICENSE.txt", f"{top}/README.txt",
                               f"{top}/hlpmap.exe"])
             archive.extractall(self.root)
-        for paper, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
+        for paper, source in (("README.txt", "packaging/README.txt"), ("LICENSE.txt", "LICENSE")):
             text = (self.root / top / paper).read_bytes()
             self.assertEqual(text, (ROOT / source).read_bytes().replace(b"\n", b"\r\n"), paper)
+        # The README for Windows users says nothing of building on Linux.
+        readme = (self.root / top / "README.txt").read_text()
+        for mention in ("apt", "scripts/", "Linux", "Debian", "POSIX"):
+            self.assertNotIn(mention, readme)
+        for mention in ("7-Zip", "hlpmap.exe", "Exit status", "Troubleshooting", '"\\7z.exe"e -y'):
+            self.assertIn(mention, readme)
 
         tool = self.root / top / "hlpmap.exe"
         info = version_info(resources(tool.read_bytes())[(RT_VERSION, 1, 0x0409)])

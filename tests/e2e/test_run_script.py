@@ -25,6 +25,11 @@ class RunScript(unittest.TestCase):
                     if k not in ("HLPMAP_REGISTRY", "XDG_CONFIG_HOME")}
         self.env["HOME"] = str(self.home)
         self.user_file = self.home / ".config/hlpmap/HKEY_CURRENT_USER.reg"
+        if Path("/etc/hlpmap/HKEY_LOCAL_MACHINE.reg").exists():
+            # The system-wide registration that the .deb installs comes first, and would spare
+            # scripts/run registering 7-Zip: a registry folder of the test's own stands in.
+            self.env["HLPMAP_REGISTRY"] = str(self.home / "registry")
+            self.user_file = self.home / "registry/HKEY_CURRENT_USER.reg"
 
     def run_script(self, *arguments):
         return subprocess.run([ROOT / "scripts/run", *arguments], env=self.env,
