@@ -228,7 +228,8 @@ TEST(WindowsSystemCalls, EachEntryGivesTheErrorCodeOfItsCallsFailure) {
       {"regOpenKeyExA: a missing key",
        [&] {
          HKEY opened = nullptr;
-         return systemCalls.regOpenKeyExA(HKEY_CURRENT_USER, "Software\\hlpmap-missing", opened);
+         return systemCalls.regOpenKeyExA(HKEY_CURRENT_USER, "Software\\hlpmap-missing", KEY_READ,
+                                          opened);
        },
        ERROR_FILE_NOT_FOUND},
       {"regQueryValueExW: a missing value",
