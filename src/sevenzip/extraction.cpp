@@ -38,7 +38,8 @@ platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgra
   // matches. The echoed command line shows neither.
   return {"\"" + sevenZipProgram + "\"  " + ParameterText(" -tchm", chmFullPath),
           {sevenZipProgram, "e", "-y", "-tchm", "-spd", std::string(chmFullPath), kIvbFileName,
-           kStringsFileName}};
+           kStringsFileName},
+          {kIvbFileName, kStringsFileName}};
 }
 
 namespace {
