@@ -339,10 +339,10 @@ struct ProcessInvocation {
 // with exit code 0; kErrorProcessAborted when it failed or was ended from outside; the system's
 // error when it could not be started or waited for. A start is made once: one that a signal
 // interrupts is a program that could not be started. The program never outlives the run:
-// - POSIX: SIGTERM, SIGINT or SIGHUP while it runs ends it, waits for it and removes its
-//   `madeFiles`, and then ends this process by the same signal. A signal that this process
-//   ignored from its start stays ignored. One that comes once the program has ended does what
-//   the signal does by default.
+// - POSIX: SIGTERM, SIGINT or SIGHUP while this waits ends the program where it still runs,
+//   waits for it and removes its `madeFiles`, and then ends this process by the same signal. A
+//   signal that this process ignored from its start stays ignored. One that comes once this has
+//   returned does what the signal does by default.
 // - Windows: it runs in a job that ends it when this process ends.
 SystemError RunAndWait(const ProcessInvocation& invocation);
 

@@ -418,13 +418,15 @@ class WholeExtraction(ToolTest):
         self.assert_cancelled(*ended, signal.SIGTERM)
 
     def cancelled_after_7zip(self):
-        """A cancel that comes once 7-Zip has ended does what the signal does by default: the
-        tool ends where it is, here with the pair whole and the earlier MAP.H. So that the tool
-        cannot end first, its standard output is a pipe of one page that its log up to 7-Zip
-        fills: the write of its next line waits."""
+        """A cancel that comes once the run has learnt that 7-Zip ended does what the signal does
+        by default: the tool ends where it is, here with MAP.H made afresh, its one partial block
+        not yet written, and the pair, which the next run in the folder clears. So that the tool
+        cannot end first, its standard output is a pipe of one page that its log up to the map
+        fills: the write of the next line, before that block, waits."""
         self.folder.put("MAP.H", EARLIER_MAP)
         self.give_inputs(*INPUTS)
-        before = self.run_log()
+        start_line = CONVERTED[:CONVERTED.index(b"\r\n") + 2]
+        before = self.run_log() + start_line
         reader, writer = os.pipe()
         with open(reader, "rb") as log:
             room = fcntl.fcntl(writer, fcntl.F_SETPIPE_SZ, 4096)
@@ -434,9 +436,8 @@ class WholeExtraction(ToolTest):
                                 inherited=cancellable())
             os.close(writer)
             deadline = time.monotonic() + 60
-            while not (self.seven_zip.folder / "record.txt").exists() or running(
-                    self.seven_zip.dir):
-                self.assertLess(time.monotonic(), deadline, "7-Zip did not end")
+            while self.folder.get("MAP.H") != b"":
+                self.assertLess(time.monotonic(), deadline, "MAP.H was not made afresh")
                 time.sleep(0.01)
             run.send_signal(signal.SIGTERM)
             run.wait(timeout=60)
@@ -446,8 +447,7 @@ class WholeExtraction(ToolTest):
         folder = os.open(self.folder.path, os.O_RDONLY)
         self.addCleanup(os.close, folder)
         self.assertEqual(files_in(folder), {"#IVB": INPUTS[0], "#STRINGS": INPUTS[1],
-                                            "MAP.H": EARLIER_MAP, "app.chm": b"ITSF"})
-
+                                            "MAP.H": b"", "app.chm": b"ITSF"})
 
 if __name__ == "__main__":
     unittest.main()

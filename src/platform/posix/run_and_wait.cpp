@@ -22,7 +22,8 @@ struct Running {
   const std::vector<std::string>& madeFiles;
 };
 
-// Set while the run waits for its program; read by the cancel handler.
+// Set while the run waits for its program, until it has learnt the program's end; read by the
+// cancel handler.
 std::atomic<const Running*> running = nullptr;
 static_assert(std::atomic<const Running*>::is_always_lock_free);
 
@@ -33,20 +34,20 @@ sigset_t CancelSignals() {
   return signals;
 }
 
-// A cancel while the program runs ends it, waits for it and removes what it made; then the run
-// ends by the same signal, as by the signal's default. A cancel before the program started, or
-// once it has ended, does only the default. The program's end is asked for first: while it is not
-// learnt, the child's number is this run's, and no other process can have it. Async-signal-safe
-// calls only.
+// A cancel while the run waits for its program: the program is ended where it still runs and
+// waited for, and what it made is removed. The run then ends by the same signal. Before the
+// program has started, and once the run has learnt its end, a cancel does only the default. The
+// end is asked for before the kill: until the run learns it, no other process can have the
+// child's number. Async-signal-safe calls only.
 void Cancel(int signal) {
-  const Running* program = running.load();
-  pid_t ended = 0;
-  int status = 0;
-  if (program != nullptr &&
-      SystemCall(&SystemCalls::waitpid, program->child, WNOHANG, ended, status) == 0 &&
-      ended == 0) {
-    SystemCall(&SystemCalls::kill, program->child, SIGKILL);
-    SystemCall(&SystemCalls::waitpid, program->child, 0, ended, status);
+  if (const Running* program = running.load()) {
+    pid_t ended = 0;
+    int status = 0;
+    if (SystemCall(&SystemCalls::waitpid, program->child, WNOHANG, ended, status) == 0 &&
+        ended == 0) {
+      SystemCall(&SystemCalls::kill, program->child, SIGKILL);
+      SystemCall(&SystemCalls::waitpid, program->child, 0, ended, status);
+    }
     for (const std::string& name : program->madeFiles) {
       SystemCall(&SystemCalls::unlink, name.c_str());
     }
