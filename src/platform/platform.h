@@ -340,10 +340,11 @@ struct ProcessInvocation {
 // error when it could not be started or waited for. A start is made once: one that a signal
 // interrupts is a program that could not be started. The program never outlives the run:
 // - POSIX: SIGTERM, SIGINT or SIGHUP while this waits ends the program where it still runs,
-//   waits for it and removes its `madeFiles`, and then ends this process by the same signal. A
+//   waits for it and removes its `madeFiles` (RemoveFile, never the file `keep`), and then ends
+//   this process by the same signal. A
 //   signal that this process ignored from its start stays ignored. One that comes once this has
 //   returned does what the signal does by default.
 // - Windows: it runs in a job that ends it when this process ends.
-SystemError RunAndWait(const ProcessInvocation& invocation);
+SystemError RunAndWait(const ProcessInvocation& invocation, const FileIdentity& keep);
 
 }  // namespace platform

@@ -16,10 +16,11 @@ namespace {
 
 constexpr int kCancelSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The program that the run waits for: what a cancel ends and removes.
+// The program that the run waits for: what a cancel ends and removes, and the file it keeps.
 struct Running {
   pid_t child = 0;
   const std::vector<std::string>& madeFiles;
+  const FileIdentity& keep;
 };
 
 // Set while the run waits for its program, until it has learnt the program's end; read by the
@@ -48,9 +49,7 @@ void Cancel(int signal) {
       SystemCall(&SystemCalls::kill, program->child, SIGKILL);
       SystemCall(&SystemCalls::waitpid, program->child, 0, ended, status);
     }
-    for (const std::string& name : program->madeFiles) {
-      SystemCall(&SystemCalls::unlink, name.c_str());
-    }
+    for (const std::string& name : program->madeFiles) RemoveFile(name.c_str(), program->keep);
   }
   SystemCall(&SystemCalls::signal, signal, SIG_DFL);
   sigset_t only;
@@ -122,13 +121,13 @@ int StartCancellable(char* const argv[], Running& program) {
 
 }  // namespace
 
-SystemError RunAndWait(const ProcessInvocation& invocation) {
+SystemError RunAndWait(const ProcessInvocation& invocation, const FileIdentity& keep) {
   std::vector<char*> argv;
   for (const std::string& argument : invocation.argumentVector) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
-  Running program{.madeFiles = invocation.madeFiles};
+  Running program{.madeFiles = invocation.madeFiles, .keep = keep};
   int error = StartCancellable(argv.data(), program);
   pid_t ended = 0;
   int status = 0;
