@@ -326,17 +326,25 @@ Registry& SystemRegistry();
 
 // A program to start, in both forms: Windows hands `commandLine` over whole; POSIX passes
 // `argumentVector`, the program's path first, without a shell. Each system takes the one it needs.
+// `madeFiles` names what the program makes in the working directory.
 struct ProcessInvocation {
   std::string commandLine;
   std::vector<std::string> argumentVector;
+  std::vector<std::string> madeFiles;
 };
 
 // Starts the program, sharing the console, the environment and the working directory, and waits
 // for it to end without a time limit. On POSIX it starts with every signal at its default and
 // none blocked, whatever this process has set or inherited. kSuccess only when it ended by itself
 // with exit code 0; kErrorProcessAborted when it failed or was ended from outside; the system's
-// error when it could not be started or waited for. On Windows it runs in a job that ends it when
-// this process ends, so that it never outlives the run.
-SystemError RunAndWait(const ProcessInvocation& invocation);
+// error when it could not be started or waited for. A start is made once: one that a signal
+// interrupts is a program that could not be started. The program never outlives the run:
+// - POSIX: SIGTERM, SIGINT or SIGHUP while this waits ends the program where it still runs,
+//   waits for it and removes its `madeFiles` (RemoveFile, never the file `keep`), and then ends
+//   this process by the same signal. A
+//   signal that this process ignored from its start stays ignored. One that comes once this has
+//   returned does what the signal does by default.
+// - Windows: it runs in a job that ends it when this process ends.
+SystemError RunAndWait(const ProcessInvocation& invocation, const FileIdentity& keep);
 
 }  // namespace platform

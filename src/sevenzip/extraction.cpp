@@ -38,7 +38,8 @@ platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgra
   // matches. The echoed command line shows neither.
   return {"\"" + sevenZipProgram + "\"  " + ParameterText(" -tchm", chmFullPath),
           {sevenZipProgram, "e", "-y", "-tchm", "-spd", std::string(chmFullPath), kIvbFileName,
-           kStringsFileName}};
+           kStringsFileName},
+          {kIvbFileName, kStringsFileName}};
 }
 
 namespace {
@@ -116,7 +117,7 @@ HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& seven
                                                         const std::string& chmFullPath,
                                                         const platform::FileIdentity& helpFile) {
   ExtractedPair pair{{}, {}, helpFile};
-  if (platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath)) ==
+  if (platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath), helpFile) ==
           platform::kSuccess &&
       platform::FindLeftFile(kIvbFileName, pair.ivb) == platform::kSuccess &&
       platform::FindLeftFile(kStringsFileName, pair.strings) == platform::kSuccess) {

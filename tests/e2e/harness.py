@@ -102,16 +102,17 @@ class RunsTest(unittest.TestCase):
 
 
 def start_program(program, arguments, cwd, stdout=subprocess.PIPE, env=None, runs_as=None,
-                  stdin=None):
+                  stdin=None, inherited=None):
     """Starts a program of the build as `runs_as`, a session (the tests' own by default), runs
     its programs, in its environment or in `env`; returns its Popen, whose standard output is
     unbuffered, so that select sees what is still unread. Its standard error goes to a file, for
-    the test's failure messages."""
+    the test's failure messages. With `inherited`, a function, the program inherits what that
+    function sets up in its process before the program starts (signal settings, say)."""
     errors = tempfile.TemporaryFile()
     runs_as = runs_as or session()
     run = subprocess.Popen(command(program, arguments), cwd=cwd, env=env or runs_as.env,
                            bufsize=0, stdin=stdin, stdout=stdout, stderr=errors,
-                           **runs_as.user_ids())
+                           preexec_fn=inherited, **runs_as.user_ids())
     _runs.append((run, cwd, errors))
     return run
 

@@ -106,6 +106,15 @@ def reason(table, call):
     return table.get((name, subject), table.get((name, None)))
 
 
+# An interrupted call is made again and changes nothing, but for these calls: each ends the run
+# with the status named, and why.
+INTERRUPTED_ENDINGS = {
+    ("spawn", None): (EXTRACTION_FAILED, "a start that fails with EINTR may fail so each time it "
+                                         "is made: it is made once, and 7-Zip could not be "
+                                         "started"),
+}
+
+
 FATAL_REPORT = re.compile(rb"An unhandled exception occurred at \$([0-9A-F]{8}) :\r\n"
                           rb"[A-Za-z]+ : [^\r\n]*\r\n"
                           rb"  \$\1\r\n"
@@ -228,7 +237,10 @@ class FailingCalls(RunsTest):
             self.assertEqual(run.files.get(name), run.sources[name], what)
         self.assertLessEqual(set(run.files), {"app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src",
                                               "MAP.H", "#IVB", "#STRINGS"}, what)
-        if run.failed is None or way == "interrupted" or way == "short":
+        interrupted_ending = reason(INTERRUPTED_ENDINGS, call)
+        if way == "interrupted" and interrupted_ending and run.failed is not None:
+            self.assertEqual(run.status, interrupted_ending[0], f"{what}\n{run.log!r}")
+        elif run.failed is None or way == "interrupted" or way == "short":
             # A call that did not fail, an interrupted one and a short transfer change nothing.
             self.assertEqual((run.status, run.log), (clean.status, clean.log), what)
             self.assertEqual(run.files.get("MAP.H"), clean_map, what)

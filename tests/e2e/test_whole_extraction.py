@@ -1,13 +1,16 @@
 """A status 0 only for a whole extraction of the named help file: a 7-Zip that fails, is cut short
 or is ended; arguments longer than 255 bytes; a folder the run cannot enter; an earlier pair it
-cannot remove; help files that are no files; a 7-Zip path that cannot be anchored; and, on
-Windows, a tool ended while its 7-Zip runs."""
+cannot remove; help files that are no files; a 7-Zip path that cannot be anchored; a tool ended
+or cancelled while its 7-Zip runs, and one cancelled after it."""
 
+import fcntl
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -27,6 +30,9 @@ ACCESS_DENIED = "EInOutError : Access denied"
 # Long enough for a run that is not held up; a run that waits on a FIFO or reads a device for
 # ever exceeds it by far.
 PROMPTLY = 20
+EARLIER_MAP = b"#define EARLIER\t1\r\n"
+# The signals that cancel a run: a build tool that stops, `timeout`, Control-C, a hang-up.
+CANCELS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 
 
 def extracts(chm, ivb, strings):
@@ -35,16 +41,41 @@ def extracts(chm, ivb, strings):
     Path(f"{chm}.STRINGS.src").write_bytes(strings)
 
 
-def running(program_folder):
-    """Whether a program from this folder runs: Wine shows a Windows program's command line, with
-    its Windows path first, as the process's own."""
+def processes_of(program_folder):
+    """The processes of programs from this folder that run: Wine shows a Windows program's command
+    line, with its Windows path first, as the process's own; one that has ended shows none."""
+    found = []
     for process in Path("/proc").iterdir():
         try:
             if (process / "cmdline").read_bytes().startswith(program_folder.encode()):
-                return True
+                found.append(int(process.name))
         except OSError:  # not a process, or one that ended meanwhile
             continue
-    return False
+    return found
+
+
+def running(program_folder):
+    """Whether a program from this folder runs."""
+    return bool(processes_of(program_folder))
+
+
+def end_programs(program_folder):
+    """Ends what runs from this folder: a 7-Zip that outlived the tool in a failed test."""
+    for process in processes_of(program_folder):
+        try:
+            os.kill(process, signal.SIGKILL)
+        except ProcessLookupError:
+            continue
+
+
+def cancellable(ignored=()):
+    """What a shell leaves a program that it starts in the foreground: each cancel signal at its
+    default, none blocked; with those of `ignored` ignored, as nohup leaves SIGHUP."""
+    def prepare():
+        for number in CANCELS:
+            signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, CANCELS)
+    return prepare
 
 
 def files_in(folder):
@@ -84,6 +115,15 @@ class WholeExtraction(ToolTest):
              native),
             ("a relative Path and a start folder that is gone", self.start_folder_gone, native),
             ("the tool ended while 7-Zip runs", self.tool_ended_under_7zip, windows),
+            ("the tool cancelled by SIGTERM while 7-Zip runs",
+             lambda: self.cancelled_under_7zip(signal.SIGTERM), native),
+            ("the tool cancelled by SIGINT while 7-Zip runs",
+             lambda: self.cancelled_under_7zip(signal.SIGINT), native),
+            ("the tool cancelled by SIGHUP while 7-Zip runs",
+             lambda: self.cancelled_under_7zip(signal.SIGHUP), native),
+            ("a SIGHUP that the parent left ignored, while 7-Zip runs", self.hang_up_ignored,
+             native),
+            ("the tool cancelled after 7-Zip has ended", self.cancelled_after_7zip, native),
         ]
         run_cases(self, cases)
 
@@ -332,6 +372,82 @@ class WholeExtraction(ToolTest):
             time.sleep(0.05)
         self.assertEqual(self.folder.names(), ["#IVB", "app.chm"])
 
+
+    def cancel_under_7zip(self, signals, ignored=()):
+        """Sends the tool alone these signals, one after the other, once 7-Zip has extracted
+        "#IVB", while it waits before "#STRINGS" (longer than the test waits for anything), with
+        an earlier MAP.H in the folder; returns how the tool ended, its log, and whether 7-Zip
+        still ran then (a 7-Zip left running is ended here)."""
+        self.folder.put("MAP.H", EARLIER_MAP)
+        self.seven_zip.deliver(*INPUTS, pause_ms=600_000)
+        with tempfile.TemporaryFile() as log:
+            run = start_program(TOOL, ["app.chm"], self.folder.path, stdout=log,
+                                inherited=cancellable(ignored))
+            try:
+                deadline = time.monotonic() + 60
+                while not self.folder.exists("#IVB"):
+                    self.assertLess(time.monotonic(), deadline, "7-Zip did not start")
+                    time.sleep(0.01)
+                for number in signals:
+                    run.send_signal(number)
+                run.wait(timeout=60)
+                outlived = running(self.seven_zip.dir)
+            finally:
+                end_programs(self.seven_zip.dir)
+            log.seek(0)
+            return run.returncode, log.read(), outlived
+
+    def assert_cancelled(self, status, output, outlived, number):
+        """The tool ended by the signal, its 7-Zip ended before it, with nothing of the run left
+        and the log whole up to the cancel."""
+        self.assertEqual(status, -number)
+        self.assertFalse(outlived, "7-Zip outlived the tool")
+        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
+        self.assertEqual(self.folder.get("MAP.H"), EARLIER_MAP)
+        self.assertEqual(output, self.run_log())
+
+    def cancelled_under_7zip(self, number):
+        """A cancel to the tool alone (a build tool that stops, `timeout`) while 7-Zip works: the
+        tool ends 7-Zip, waits for it, removes what it left, and ends by the same signal."""
+        self.assert_cancelled(*self.cancel_under_7zip([number]), number)
+
+    def hang_up_ignored(self):
+        """A SIGHUP that the parent left ignored (nohup) stays ignored while 7-Zip works: the
+        SIGTERM sent after it cancels the run."""
+        ended = self.cancel_under_7zip([signal.SIGHUP, signal.SIGTERM], ignored={signal.SIGHUP})
+        self.assert_cancelled(*ended, signal.SIGTERM)
+
+    def cancelled_after_7zip(self):
+        """A cancel that comes once the run has learnt that 7-Zip ended does what the signal does
+        by default: the tool ends where it is, here with MAP.H made afresh, its one partial block
+        not yet written, and the pair, which the next run in the folder clears. So that the tool
+        cannot end first, its standard output is a pipe of one page that its log up to the map
+        fills: the write of the next line, before that block, waits."""
+        self.folder.put("MAP.H", EARLIER_MAP)
+        self.give_inputs(*INPUTS)
+        start_line = CONVERTED[:CONVERTED.index(b"\r\n") + 2]
+        before = self.run_log() + start_line
+        reader, writer = os.pipe()
+        with open(reader, "rb") as log:
+            room = fcntl.fcntl(writer, fcntl.F_SETPIPE_SZ, 4096)
+            filler = b"." * (room - len(before))
+            os.write(writer, filler)
+            run = start_program(TOOL, ["app.chm"], self.folder.path, stdout=writer,
+                                inherited=cancellable())
+            os.close(writer)
+            deadline = time.monotonic() + 60
+            while self.folder.get("MAP.H") != b"":
+                self.assertLess(time.monotonic(), deadline, "MAP.H was not made afresh")
+                time.sleep(0.01)
+            run.send_signal(signal.SIGTERM)
+            run.wait(timeout=60)
+            output = log.read()
+        self.assertEqual(run.returncode, -signal.SIGTERM)
+        self.assertEqual(output, filler + before)
+        folder = os.open(self.folder.path, os.O_RDONLY)
+        self.addCleanup(os.close, folder)
+        self.assertEqual(files_in(folder), {"#IVB": INPUTS[0], "#STRINGS": INPUTS[1],
+                                            "MAP.H": b"", "app.chm": b"ITSF"})
 
 if __name__ == "__main__":
     unittest.main()

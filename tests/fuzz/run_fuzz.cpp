@@ -7,13 +7,14 @@
 // - the help file, the start folder and the stand-in's files stay as they were;
 // - a clean run that ends 0 wrote the map that a plain reading of the pair gives;
 // - a run whose call failed ends as the clean run did where the call was interrupted or moved
-//   fewer bytes; where it ends 0, with the clean run's map; where it ends -2 or with the usage,
-//   with nothing of the run left; after the fatal report, with the pair where 7-Zip left it and
-//   a map that is the earlier one, the clean run's, or whole blocks of it; and its log is the
-//   clean run's up to a line end, but for the lines of the registry and the start folder, which
-//   a failing call may leave out or blank, and the 7-Zip folder that a registry left unread
-//   takes out of the command line's echo (their fallbacks); a write of the fatal report's own
-//   lines that failed cuts the clean run's report at a line end, and changes nothing else.
+//   fewer bytes, but for an interrupted start of 7-Zip, which ends -2; where it ends 0, with the
+//   clean run's map; where it ends -2 or with the usage, with nothing of the run left; after the
+//   fatal report, with the pair where 7-Zip left it and a map that is the earlier one, the clean
+//   run's, or whole blocks of it; and its log is the clean run's up to a line end, but for the
+//   lines of the registry and the start folder, which a failing call may leave out or blank, and
+//   the 7-Zip folder that a registry left unread takes out of the command line's echo (their
+//   fallbacks); a write of the fatal report's own lines that failed cuts the clean run's report at
+//   a line end, and changes nothing else.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -66,6 +67,7 @@ struct Outcome {
   int status = 0;
   std::string log;
   std::map<std::string, std::string> files;  // the help file's folder
+  std::string failedCall;                    // the name of the call that failed, if one did
 };
 
 fs::path& Root() {
@@ -101,13 +103,14 @@ Outcome Run(const Input& input, const std::string& schedule) {
   Put(help / "app.chm", "ITSF");
   Put(help / "MAP.H", kEarlierMap);
   const fs::path log = Root() / "log";
+  const fs::path errors = Root() / "errors";
 
   const pid_t child = fork();
   Require(child >= 0);
   if (child == 0) {
     setenv("HLPMAP_REGISTRY", registry.c_str(), 1);
     setenv("HLPMAP_FAILING_CALL", schedule.c_str(), 1);
-    if (!freopen(log.c_str(), "wb", stdout) || !freopen("/dev/null", "wb", stderr) ||
+    if (!freopen(log.c_str(), "wb", stdout) || !freopen(errors.c_str(), "wb", stderr) ||
         chdir(start.c_str()) != 0) {
       _exit(99);
     }
@@ -124,7 +127,11 @@ Outcome Run(const Input& input, const std::string& schedule) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Require(WIFEXITED(status));  // never a death by a signal
-  Outcome outcome{WEXITSTATUS(status), Get(log), {}};
+  Outcome outcome{WEXITSTATUS(status), Get(log), {}, {}};
+  static const std::regex failed("(^|\n)failed: [0-9]+ ([A-Za-z]+) ");
+  std::smatch match;
+  const std::string report = Get(errors);
+  if (std::regex_search(report, match, failed)) outcome.failedCall = match[2];
   for (const fs::directory_entry& entry : fs::directory_iterator(help)) {
     outcome.files[entry.path().filename().string()] = Get(entry.path());
   }
@@ -196,10 +203,13 @@ void HoldToTheCleanRun(const Outcome& run, const Outcome& clean, const std::stri
   const std::optional<std::string> map = File(run, "MAP.H");
   const std::optional<std::string> ivb = File(run, "#IVB");
   const std::optional<std::string> strings = File(run, "#STRINGS");
-  if (way == "interrupted" || way == "short") {
+  // A start of 7-Zip is made once: one that a signal interrupted is a 7-Zip not started.
+  const bool interruptedStart = way == "interrupted" && run.failedCall == "spawn";
+  if ((way == "interrupted" && !interruptedStart) || way == "short") {
     Require(run.status == clean.status && run.log == clean.log && run.files == clean.files);
     return;
   }
+  if (interruptedStart) Require(run.status == 254);
   const std::optional<std::size_t> found = FindEnding(run);
   if (!found) {
     // A failed write of the fatal report's own lines: the report stops there, at a line end,

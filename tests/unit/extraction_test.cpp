@@ -16,6 +16,7 @@ TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
                                              "#IVB",
                                              "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
+  EXPECT_EQ(started.madeFiles, (std::vector<std::string>{"#IVB", "#STRINGS"}));
 }
 
 // The program and the help file's path go in whole, however long.

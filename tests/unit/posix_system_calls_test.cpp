@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -148,19 +149,31 @@ TEST(PosixSystemCalls, EachEntryGivesTheErrnoOfItsCallsFailure) {
        ENOENT},
       {"waitpid: a process that is no child",
        [&] {
+         pid_t ended = 0;
          int waited = 0;
-         return systemCalls.waitpid(getpid(), waited);
+         return systemCalls.waitpid(getpid(), WNOHANG, ended, waited);
        },
        ECHILD},
       {"kill: a signal that the system does not know",
        [&] { return systemCalls.kill(getpid(), 1000); }, EINVAL},
+      {"raise: a signal that the system does not know", [&] { return systemCalls.raise(1000); },
+       EINVAL},
       {"signal: a signal that the system does not know",
        [&] { return systemCalls.signal(1000, SIG_IGN); }, EINVAL},
       {"sigaction: SIGKILL, whose action is fixed",
        [&] {
          struct sigaction action {};
          action.sa_handler = SIG_IGN;
-         return systemCalls.sigaction(SIGKILL, action);
+         struct sigaction previous {};
+         return systemCalls.sigaction(SIGKILL, action, previous);
+       },
+       EINVAL},
+      {"sigprocmask: a way that the system does not know",
+       [&] {
+         sigset_t signals;
+         sigemptyset(&signals);
+         sigset_t previous;
+         return systemCalls.sigprocmask(1000, signals, previous);
        },
        EINVAL},
       {"sigaltstack: a stack too small",

@@ -79,7 +79,8 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
-    SystemCall(&SystemCalls::sigaction, signal, action);
+    struct sigaction previous {};
+    SystemCall(&SystemCalls::sigaction, signal, action, previous);
   }
 }
 

@@ -62,13 +62,22 @@ SystemCalls systemCalls = {
            char* const arguments[]) {
           return posix_spawn(&child, program, nullptr, &attributes, arguments, environ);
         },
-    .waitpid = [](pid_t child, int& status) { return ErrorOf(::waitpid(child, &status, 0) < 0); },
+    .waitpid =
+        [](pid_t child, int options, pid_t& ended, int& status) {
+          ended = ::waitpid(child, &status, options);
+          return ErrorOf(ended < 0);
+        },
     .kill = [](pid_t process, int signal) { return ErrorOf(::kill(process, signal)); },
+    .raise = [](int signal) { return ErrorOf(::raise(signal) != 0); },
     .signal = [](int number,
                  void (*handler)(int)) { return ErrorOf(std::signal(number, handler) == SIG_ERR); },
     .sigaction =
-        [](int number, const struct sigaction& action) {
-          return ErrorOf(::sigaction(number, &action, nullptr));
+        [](int number, const struct sigaction& action, struct sigaction& previous) {
+          return ErrorOf(::sigaction(number, &action, &previous));
+        },
+    .sigprocmask =
+        [](int how, const sigset_t& signals, sigset_t& previous) {
+          return ErrorOf(::sigprocmask(how, &signals, &previous));
         },
     .sigaltstack = [](const stack_t& stack) { return ErrorOf(::sigaltstack(&stack, nullptr)); },
     .getrlimit = [](int resource, rlimit& limit) { return ErrorOf(::getrlimit(resource, &limit)); },

@@ -38,12 +38,17 @@ struct SystemCalls {
   int (*chdir)(const char* folder);
   int (*realpath)(const char* name, char* resolved);  // `resolved` has room for PATH_MAX bytes
   int (*flock)(int descriptor, int operation);
+  // Made once, never through SystemCall: a start that fails in the child comes back as the
+  // spawn's own error, and EINTR there is a start that may fail so each time it is made.
   int (*spawn)(pid_t& child, const char* program, const posix_spawnattr_t& attributes,
                char* const arguments[]);
-  int (*waitpid)(pid_t child, int& status);
+  // `ended` is the child's number once it has ended, 0 while it runs (WNOHANG).
+  int (*waitpid)(pid_t child, int options, pid_t& ended, int& status);
   int (*kill)(pid_t process, int signal);
+  int (*raise)(int signal);
   int (*signal)(int number, void (*handler)(int));
-  int (*sigaction)(int number, const struct sigaction& action);
+  int (*sigaction)(int number, const struct sigaction& action, struct sigaction& previous);
+  int (*sigprocmask)(int how, const sigset_t& signals, sigset_t& previous);
   int (*sigaltstack)(const stack_t& stack);
   int (*getrlimit)(int resource, rlimit& limit);
 #if defined(__linux__)

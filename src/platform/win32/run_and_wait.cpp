@@ -41,7 +41,9 @@ DWORD RunInJob(HANDLE job, const PROCESS_INFORMATION& process, DWORD& exitCode) 
 
 }  // namespace
 
-SystemError RunAndWait(const ProcessInvocation& invocation) {
+// Removes nothing: the job ends 7-Zip with the run, however it ends, and the next run in the
+// folder clears what 7-Zip left.
+SystemError RunAndWait(const ProcessInvocation& invocation, const FileIdentity& /*keep*/) {
   HANDLE job = nullptr;
   DWORD error = KillOnCloseJob(job);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);

@@ -123,8 +123,10 @@ const SystemCalls counted = {
     COUNTED(spawn),
     COUNTED(waitpid),
     COUNTED(kill),
+    COUNTED(raise),
     COUNTED(signal),
     COUNTED(sigaction),
+    COUNTED(sigprocmask),
     COUNTED(sigaltstack),
     COUNTED(getrlimit),
 #if defined(__linux__)
