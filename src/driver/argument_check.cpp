@@ -2,7 +2,8 @@
 
 #include "common/console_log.h"
 #include "common/log_texts.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 

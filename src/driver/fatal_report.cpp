@@ -6,6 +6,7 @@
 #include "common/console_log.h"
 #include "common/decimal_digits.h"
 #include "common/io_check.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include "common/errors.h"
 #include "common/text_channel.h"
+#include "platform/call_stack.h"
+#include "platform/faults.h"
 
 // The report for an error object, which is an Exception: its class name and its message.
 // Addresses are report offsets.

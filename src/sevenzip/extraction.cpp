@@ -9,7 +9,11 @@
 #include "common/files.h"
 #include "common/io_check.h"
 #include "common/log_texts.h"
-#include "platform/platform.h"
+#include "platform/call_stack.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/run_and_wait.h"
 #include "sevenzip/full_path.h"
 #include "sevenzip/locator.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/directory.h"
 
 // The working directories that a Windows full path depends on.
 class DriveState {

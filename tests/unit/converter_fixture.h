@@ -17,7 +17,8 @@
 #include "common/io_check.h"
 #include "console_capture.h"
 #include "contextmap/converter.h"
-#include "platform/platform.h"
+#include "platform/directory.h"
+#include "platform/files.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;

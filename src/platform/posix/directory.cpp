@@ -1,3 +1,5 @@
+#include "platform/directory.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -9,8 +11,6 @@
 #include "platform/posix/system_error.h"
 
 namespace platform {
-
-PathStyle NativePathStyle() { return PathStyle::kPosix; }
 
 SystemError WorkDir(std::string& folder) {
   folder.clear();

@@ -1,7 +1,10 @@
+#include "platform/process.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
 
+#include "platform/call_stack.h"
 #include "platform/posix/system_calls.h"
 
 namespace platform {

@@ -2,12 +2,15 @@
 // of the run (SIGTERM, SIGINT, SIGHUP: a build tool that stops, `timeout`, Control-C, a terminal
 // that closes) ends the program first, so that it cannot go on writing there once the run has
 // ended.
+#include "platform/run_and_wait.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <csignal>
 
+#include "platform/files.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 

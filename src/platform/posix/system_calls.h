@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/system_error.h"
 
 namespace platform {
 

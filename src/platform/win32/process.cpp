@@ -1,5 +1,8 @@
+#include "platform/process.h"
+
 #include <cstdlib>
 
+#include "platform/call_stack.h"
 #include "platform/win32/ansi_names.h"
 #include "platform/win32/system_calls.h"
 

@@ -9,15 +9,15 @@
 
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
 struct SystemCalls {
   // Files
-  DWORD (*createFileA)
+  DWORD(*createFileA)
   (const char* name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle);
-  DWORD (*createFileW)
+  DWORD(*createFileW)
   (const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle);
   // `got` and `written` may be fewer bytes than asked, as the system may give.
   DWORD (*readFile)(HANDLE file, void* buffer, DWORD size, DWORD& got);
@@ -42,7 +42,7 @@ struct SystemCalls {
   // The ANSI code page, and conversions between it and UTF-16: each gives the length it wrote, or
   // with no buffer the size it needs.
   DWORD (*getACP)(UINT& codePage);
-  DWORD (*wideCharToMultiByte)
+  DWORD(*wideCharToMultiByte)
   (DWORD flags, std::wstring_view text, char* buffer, int size, const char* defaultChar,
    BOOL* usedDefault, int& length);
   DWORD (*multiByteToWideChar)(std::string_view text, wchar_t* buffer, int size, int& length);
@@ -52,7 +52,7 @@ struct SystemCalls {
   // Child processes
   DWORD (*createJobObjectA)(HANDLE& job);
   DWORD (*setInformationJobObject)(HANDLE job, JOBOBJECT_EXTENDED_LIMIT_INFORMATION& limits);
-  DWORD (*createProcessA)
+  DWORD(*createProcessA)
   (char* commandLine, DWORD flags, STARTUPINFOA& startup, PROCESS_INFORMATION& process);
   DWORD (*assignProcessToJobObject)(HANDLE job, HANDLE process);
   DWORD (*terminateProcess)(HANDLE process, UINT exitCode);
