@@ -47,10 +47,8 @@ void WriteFatalReport(FunctionChannel& out, std::string_view className, std::str
   WriteReport(out, {className, " : ", message}, raiseAddress, callers);
 }
 
-void WriteForeignErrorReport(FunctionChannel& out, std::string_view className,
-                             std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
-  WriteReport(out, {"Exception object ", className, " is not of class Exception."}, raiseAddress,
-              callers);
+void WriteForeignErrorReport(FunctionChannel& out, std::string_view className) {
+  WriteReport(out, {"Exception object ", className, " is not of class Exception."}, 0, {});
 }
 
 void WriteRuntimeErrorReport(FunctionChannel& out, ErrorNumber number, std::uint32_t raiseAddress,
@@ -88,7 +86,7 @@ void ReportFatalError(const RaisedError& raised) {
 void ReportForeignError(std::string_view className) {
   FlushConsoleLog();
   StandardOutputChannel out;
-  WriteForeignErrorReport(out, className, 0, {});
+  WriteForeignErrorReport(out, className);
   platform::EndProcess(kFatalStatus);
 }
 
