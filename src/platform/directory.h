@@ -23,9 +23,10 @@ constexpr PathStyle NativePathStyle() {
 // Windows it also fails where the ANSI code page cannot spell its name
 // (kErrorNoUnicodeTranslation).
 SystemError WorkDir(std::string& folder);
-// Sets `folder` to the drive's own current directory ("D:\data"), learnt without entering it. It
-// is nothing where the drive has no such folder that exists, or where there are no drives
-// (POSIX): the drive's root then stands for it. Fails where the ANSI code page cannot spell it.
+// Windows only, as only Windows names have drives. Sets `folder` to the drive's own current
+// directory ("D:\data"), learnt without entering it. It is nothing where the drive has no such
+// folder that exists: the drive's root then stands for it. Fails where the ANSI code page cannot
+// spell it.
 SystemError DriveDirectory(char letter, std::optional<std::string>& folder);
 // Makes the folder the working directory. On failure it stays as it was.
 SystemError EnterWorkDir(const char* folder);

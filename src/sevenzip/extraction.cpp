@@ -57,7 +57,10 @@ HLPMAP_ROUTINE std::string FullPath(const std::string& chmArgument, const std::s
   switch (AnchorOf(chmArgument, platform::NativePathStyle())) {
     case Anchor::kWorkDir: CheckIo(startFolderError); break;
     case Anchor::kDrive:
-      CheckIo(platform::DriveDirectory(chmArgument.front(), driveDirectory));
+      // Only Windows names have drives: the call is not there on POSIX.
+      if constexpr (platform::NativePathStyle() == platform::PathStyle::kWindows) {
+        CheckIo(platform::DriveDirectory(chmArgument.front(), driveDirectory));
+      }
       break;
     case Anchor::kNone: break;
   }

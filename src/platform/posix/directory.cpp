@@ -24,12 +24,6 @@ SystemError WorkDir(std::string& folder) {
   return kSuccess;
 }
 
-// POSIX paths have no drives.
-SystemError DriveDirectory(char, std::optional<std::string>& folder) {
-  folder.reset();
-  return kSuccess;
-}
-
 SystemError EnterWorkDir(const char* folder) {
   return SystemErrorFromErrno(SystemCall(&SystemCalls::chdir, folder));
 }
