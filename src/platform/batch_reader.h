@@ -36,7 +36,7 @@ class BatchReader {
   // The file, as File opens, checks and closes it.
   SystemError OpenExisting(const LeftFile& file);
   SystemError Unchanged() const;
-  void Close();
+  SystemError Close();
 
   // Makes the reads, at most kBatchSize of them. A negative position is never handed to the
   // system: its read fails with kErrorNegativeSeek.

@@ -23,7 +23,7 @@ SystemError BatchReader::OpenExisting(const LeftFile& file) {
 
 SystemError BatchReader::Unchanged() const { return state_->file.Unchanged(); }
 
-void BatchReader::Close() { state_->file.Close(); }
+SystemError BatchReader::Close() { return state_->file.Close(); }
 
 void BatchReader::Read(std::span<PositionedRead> batch) {
   for (PositionedRead& read : batch) {

@@ -3,10 +3,11 @@
 // loop puts entries of its own in the table's place, so only these tests run the entries' own
 // error paths.
 //
-// Not provoked here: a failure of getCurrentDirectoryW, charUpperBuffW, createJobObjectA, getACP,
-// getCommandLineW, getModuleHandleA (for the program itself) and setUnhandledExceptionFilter,
-// which the system does not fail as the tool calls them; addVectoredExceptionHandler, which fails
-// only where memory runs out; exitProcess, which ends the process.
+// Not provoked here: a failure of getCurrentDirectoryW, charUpperBuffW, createJobObjectA and
+// getModuleHandleA (for the program itself), which the system does not fail as the tool calls
+// them; getACP, getCommandLineW and setUnhandledExceptionFilter, which give no error;
+// addVectoredExceptionHandler, which fails only where memory runs out; exitProcess, which ends the
+// process.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -44,7 +44,7 @@ bool BatchReader::State::SetUpRing() {
     return false;
   bool reads = false;
   if (SystemCall(&SystemCalls::ringProbeRead, ring, reads) != 0 || !reads) {
-    SystemCall(&SystemCalls::ringExit, ring);
+    systemCalls.ringExit(ring);
     return false;
   }
   buffers.resize(kBatchSize * readSize);
@@ -104,7 +104,7 @@ bool BatchReader::State::AwaitAccepted() {
 void BatchReader::State::CloseRing() {
   if (!ringOpen) return;
   if (accepted > 0 && AwaitAccepted()) accepted = 0;
-  SystemCall(&SystemCalls::ringExit, ring);
+  systemCalls.ringExit(ring);
   ringOpen = false;
 }
 
@@ -131,9 +131,9 @@ SystemError BatchReader::OpenExisting(const LeftFile& file) {
 
 SystemError BatchReader::Unchanged() const { return state_->file.Unchanged(); }
 
-void BatchReader::Close() {
+SystemError BatchReader::Close() {
   state_->CloseRing();
-  state_->file.Close();
+  return state_->file.Close();
 }
 
 void BatchReader::Read(std::span<PositionedRead> batch) {

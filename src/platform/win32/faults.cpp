@@ -57,7 +57,7 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   // a stack overflow ends the run as the system ends it.
   ULONG guarantee = 64 * 1024;
   SystemCall(&SystemCalls::setThreadStackGuarantee, guarantee);
-  SystemCall(&SystemCalls::setUnhandledExceptionFilter, HandleFault);
+  systemCalls.setUnhandledExceptionFilter(HandleFault);
   // Where the system refuses it, those exceptions are resumed.
   SystemCall(&SystemCalls::addVectoredExceptionHandler, HandleResumedFault);
 }

@@ -12,7 +12,7 @@ namespace platform {
 // the look-alike that GetCommandLineA would give: such an argument names no file.
 std::optional<std::string> RawCommandLine() {
   const wchar_t* commandLine = L"";
-  SystemCall(&SystemCalls::getCommandLineW, commandLine);  // never fails
+  systemCalls.getCommandLineW(commandLine);
   return AnsiNameOrNone(commandLine);
 }
 
