@@ -17,7 +17,7 @@
 void WriteFatalReport(FunctionChannel& out, std::string_view className, std::string_view message,
                       std::uint32_t raiseAddress, std::span<const std::uint32_t> callers);
 
-// The report for a thrown object that is not an Exception. Only its class name tells it. Its
+// The report for a thrown object that is not an Exception. It names the object's class alone. Its
 // address is 0, and it lists no callers.
 void WriteForeignErrorReport(FunctionChannel& out, std::string_view className);
 

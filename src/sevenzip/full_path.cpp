@@ -107,9 +107,9 @@ bool IsDriveName(const std::string& name) {
   return name.size() >= kDriveLength && IsLetter(name[0]) && name[1] == ':';
 }
 
-// A drive letter: the drive's own directory, or its root when it cannot be entered, stands for
-// "D:" and carries a name that goes on without a separator: d: -> D:\data, d:app.chm ->
-// D:\data\app.chm, e:app.chm -> E:\app.chm, c:\help -> C:\help.
+// A name that starts with a drive letter. The drive's own directory stands for "D:", or the
+// drive's root where it has none. A name that goes on without a separator goes below it:
+// d: -> D:\data, d:app.chm -> D:\data\app.chm, e:app.chm -> E:\app.chm, c:\help -> C:\help.
 RootedName FromDrive(std::string name, const std::optional<std::string>& driveDirectory) {
   const char letter = Upper(name[0]);
   name[0] = letter;
@@ -193,8 +193,7 @@ std::string WithBackslashes(std::string_view path) {
 std::string ExpandWindowsFullPath(std::string_view original, std::string_view workDir,
                                   const std::optional<std::string>& driveDirectory) {
   const std::string backslashed = WithBackslashes(original);
-  return Finish(WithFullRoot(backslashed, workDir, driveDirectory), backslashed,
-                kWindowsSeparator);
+  return Finish(WithFullRoot(backslashed, workDir, driveDirectory), backslashed, kWindowsSeparator);
 }
 
 std::string ExpandPosixFullPath(std::string_view original, std::string_view workDir) {
