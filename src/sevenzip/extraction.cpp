@@ -171,10 +171,7 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
       platform::AbsoluteName(sevenZipDir + std::string(kSevenZipProgramName), sevenZipProgram);
 
   const std::string folder = FolderPart(chmFullPath, platform::NativePathStyle());
-  const std::string systemFolder = platform::NativePathStyle() == platform::PathStyle::kWindows
-                                       ? WithBackslashes(folder)
-                                       : folder;
-  if (platform::EnterWorkDir(systemFolder.c_str()) != platform::kSuccess) {
+  if (platform::EnterWorkDir(folder) != platform::kSuccess) {
     // Written whole, unlike every other joined line: a folder name cut short would mislead.
     LogLine(std::string(kCannotChangeLine) + folder);
     // The start folder is no place for this help file's pair or map.

@@ -30,8 +30,8 @@ SystemError DriveDirectory(char, std::optional<std::string>& folder) {
   return kSuccess;
 }
 
-SystemError EnterWorkDir(const char* folder) {
-  return SystemErrorFromErrno(SystemCall(&SystemCalls::chdir, folder));
+SystemError EnterWorkDir(const std::string& folder) {
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::chdir, folder.c_str()));
 }
 
 SystemError LockWorkDir() {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -95,8 +96,11 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
   return spelled;
 }
 
-SystemError EnterWorkDir(const char* folder) {
-  return SystemErrorOf(SystemCall(&SystemCalls::setCurrentDirectoryA, folder));
+// The run's names may separate with "/"; the folder is entered with "\".
+SystemError EnterWorkDir(const std::string& folder) {
+  std::string name = folder;
+  std::ranges::replace(name, '/', '\\');
+  return SystemErrorOf(SystemCall(&SystemCalls::setCurrentDirectoryA, name.c_str()));
 }
 
 SystemError LockWorkDir() {
