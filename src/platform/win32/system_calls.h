@@ -85,4 +85,7 @@ DWORD SystemCall(DWORD (*SystemCalls::*entry)(Parameters...), Arguments&&... arg
 // The error as the rest of the tool takes it.
 inline SystemError SystemErrorOf(DWORD error) { return SystemError{error}; }
 
+// Writes all the bytes, in as many writes as the system needs; `written` tells how many went out.
+SystemError WriteWhole(HANDLE file, std::string_view bytes, std::size_t& written);
+
 }  // namespace platform
