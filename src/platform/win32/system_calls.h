@@ -38,7 +38,8 @@ struct SystemCalls {
   DWORD (*getFullPathNameW)(const wchar_t* name, wchar_t* buffer, DWORD size, DWORD& length);
   DWORD (*getFinalPathNameByHandleW)(HANDLE file, wchar_t* buffer, DWORD size, DWORD& length);
   DWORD (*setCurrentDirectoryA)(const char* folder);
-  DWORD (*charUpperBuffW)(wchar_t* text, DWORD length);
+  // The text in upper case, by the invariant locale's rules; gives the length it wrote.
+  DWORD (*lcMapStringEx)(std::wstring_view text, wchar_t* buffer, int size, int& length);
   // The ANSI code page, and conversions between it and UTF-16: each gives the length it wrote, or
   // with no buffer the size it needs.
   DWORD (*getACP)(UINT& codePage);
