@@ -258,8 +258,8 @@ SystemError WorkDir(std::string& folder);
 // to nothing where the drive has no such folder that exists, or no drives (POSIX), so that the
 // drive's root stands for it. Fails where the ANSI code page cannot spell it.
 SystemError DriveDirectory(char letter, std::optional<std::string>& folder);
-// Makes the folder the working directory; on failure it stays as it was.
-SystemError EnterWorkDir(const char* folder);
+// Makes the folder, as the run names it, the working directory; on failure it stays as it was.
+SystemError EnterWorkDir(const std::string& folder);
 
 // Holds the working directory for this run until the process ends: another hlpmap that asks for
 // the same folder waits here until then. What holds it differs:
