@@ -28,8 +28,8 @@ SystemError WorkDir(std::string& folder);
 // folder that exists: the drive's root then stands for it. Fails where the ANSI code page cannot
 // spell it.
 SystemError DriveDirectory(char letter, std::optional<std::string>& folder);
-// Makes the folder the working directory. On failure it stays as it was.
-SystemError EnterWorkDir(const char* folder);
+// Makes the folder, as the run names it, the working directory. On failure it stays as it was.
+SystemError EnterWorkDir(const std::string& folder);
 
 // Holds the working directory for this run until the process ends. Another hlpmap that asks for
 // the same folder waits here until then. What holds it differs:

@@ -21,11 +21,40 @@ namespace {
 
 constexpr std::int32_t kExtractionFailedStatus = -2;
 
-// "e": extract without the stored folders; "-y": replace files of the same names unasked. The
-// switches follow, then the help file and the two names.
-std::string ParameterText(std::string_view switches, std::string_view chmFullPath) {
-  return "e -y" + std::string(switches) + " \"" + std::string(chmFullPath) + "\" " + kIvbFileName +
-         " " + kStringsFileName;
+// 7-Zip's switches, and the forms of its command that give each. "e" extracts without the stored
+// folders. "-y" replaces files of the same names unasked. "-tchm" opens the file as a compiled
+// help file or not at all: another archive, such as a ZIP named .chm, could hold files of the
+// pair's names. "-spd" takes "*", "?" and "[" as part of a POSIX name. As a pattern, they would
+// extract from every help file that they match.
+struct Switch {
+  const char* text;
+  bool echoed, onCommandLine, inArgumentVector;  // the log's echo, Windows, POSIX
+};
+constexpr Switch kSwitches[] = {
+    {"e", true, true, true},
+    {"-y", true, true, true},
+    {"-tchm", false, true, true},
+    {"-spd", false, false, true},
+};
+
+// The form's words: `words` first, then its switches, the help file and the pair's names.
+std::vector<std::string> Words(bool Switch::*form, std::vector<std::string> words,
+                               std::string helpFile) {
+  for (const Switch& option : kSwitches) {
+    if (option.*form) words.emplace_back(option.text);
+  }
+  words.insert(words.end(), {std::move(helpFile), kIvbFileName, kStringsFileName});
+  return words;
+}
+
+// The words after the program as one text, with the help file in quotes.
+std::string ParameterText(bool Switch::*form, std::string_view chmFullPath) {
+  std::string text;
+  for (const std::string& word : Words(form, {}, "\"" + std::string(chmFullPath) + "\"")) {
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  return text;
 }
 
 ShortText ProgramText(std::string_view sevenZipDir) {
@@ -36,13 +65,8 @@ ShortText ProgramText(std::string_view sevenZipDir) {
 
 platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgram,
                                                std::string_view chmFullPath) {
-  // "-tchm": the file is opened as a compiled help file or not at all; another archive (a ZIP
-  // named .chm) could hold files of the pair's names. "-spd": a POSIX name may hold "*", "?" or
-  // "[", which 7-Zip would otherwise take as a pattern and extract from every help file that it
-  // matches. The echoed command line shows neither.
-  return {"\"" + sevenZipProgram + "\"  " + ParameterText(" -tchm", chmFullPath),
-          {sevenZipProgram, "e", "-y", "-tchm", "-spd", std::string(chmFullPath), kIvbFileName,
-           kStringsFileName},
+  return {"\"" + sevenZipProgram + "\"  " + ParameterText(&Switch::onCommandLine, chmFullPath),
+          Words(&Switch::inArgumentVector, {sevenZipProgram}, std::string(chmFullPath)),
           {kIvbFileName, kStringsFileName}};
 }
 
@@ -154,10 +178,7 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
       platform::AbsoluteName(sevenZipDir + std::string(kSevenZipProgramName), sevenZipProgram);
 
   const std::string folder = FolderPart(chmFullPath, platform::NativePathStyle());
-  const std::string systemFolder = platform::NativePathStyle() == platform::PathStyle::kWindows
-                                       ? WithBackslashes(folder)
-                                       : folder;
-  if (platform::EnterWorkDir(systemFolder.c_str()) != platform::kSuccess) {
+  if (platform::EnterWorkDir(folder) != platform::kSuccess) {
     // Written whole, unlike every other joined line: a folder name cut short would mislead.
     LogLine(std::string(kCannotChangeLine) + folder);
     // The start folder is no place for this help file's pair or map.
@@ -170,7 +191,7 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,
   // although the command line itself has two blanks there.
   LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
-  LogLine(ShortText::Cut(ParameterText("", chmFullPath)));
+  LogLine(ShortText::Cut(ParameterText(&Switch::echoed, chmFullPath)));
 
   const platform::FileIdentity helpFile = RefuseSharedFiles(chmFullPath);
   // Only this run's extraction is converted: a pair that an earlier run left goes first, and one

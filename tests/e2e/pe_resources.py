@@ -1,5 +1,5 @@
 """Reads a Windows program's resources from its file, as Explorer and the loader find them: the
-version resource and the application manifest."""
+version resource and the application manifest; and the libraries that the loader loads for it."""
 
 import struct
 
@@ -8,9 +8,9 @@ RT_MANIFEST = 24
 _SUBDIRECTORY = 0x80000000
 
 
-def resources(image):
-    """Every resource of a PE image, as {(type, name, language): data}, types and names by their
-    numbers (or their text, for named ones)."""
+def _layout(image):
+    """The file offset of a PE image's data directories, and a function that gives the file
+    offset of an address in the image."""
     pe = struct.unpack_from("<I", image, 0x3C)[0]
     if image[pe:pe + 4] != b"PE\0\0":
         raise ValueError("not a PE image")
@@ -19,9 +19,6 @@ def resources(image):
     optional = pe + 24
     magic, = struct.unpack_from("<H", image, optional)
     directories = optional + {0x10B: 96, 0x20B: 112}[magic]
-    table_rva, _ = struct.unpack_from("<II", image, directories + 2 * 8)  # the resource table
-    if table_rva == 0:
-        return {}
 
     sections = []
     for i in range(section_count):
@@ -34,6 +31,32 @@ def resources(image):
             if start <= rva < start + size:
                 return rva - start + raw_at
         raise ValueError(f"address {rva:#x} is in no section")
+
+    return directories, at
+
+
+def imported_libraries(image):
+    """The names of the libraries that a PE image imports, as its import table spells them."""
+    directories, at = _layout(image)
+    table_rva, _ = struct.unpack_from("<II", image, directories + 1 * 8)  # the import table
+    names = []
+    entry = at(table_rva) if table_rva else None
+    # Each entry is 20 bytes, the name's address at 12; an entry of zeros ends the table.
+    while entry is not None and image[entry:entry + 20] != bytes(20):
+        name_rva, = struct.unpack_from("<I", image, entry + 12)
+        start = at(name_rva)
+        names.append(image[start:image.index(b"\0", start)].decode("ascii"))
+        entry += 20
+    return names
+
+
+def resources(image):
+    """Every resource of a PE image, as {(type, name, language): data}, types and names by their
+    numbers (or their text, for named ones)."""
+    directories, at = _layout(image)
+    table_rva, _ = struct.unpack_from("<II", image, directories + 2 * 8)  # the resource table
+    if table_rva == 0:
+        return {}
 
     base = at(table_rva)
 

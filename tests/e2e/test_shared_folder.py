@@ -101,6 +101,24 @@ class OpenHeld:
 
 class SharedFolder(ToolTest):
     def test_runs_in_one_folder_take_turns(self):
+        run_cases(self, [
+            # what, the case, on which builds it exists: native, Windows
+            ("the folder spelled alike", lambda: self.runs_take_turns(lambda folder: "b.chm"),
+             BOTH),
+            # Windows names compare without regard to case, and so does the hold on the folder.
+            ("the folder spelled in upper case",
+             lambda: self.runs_take_turns(
+                 lambda folder: native_path(folder).upper() + SEPARATOR + "b.chm"),
+             WINDOWS_ONLY),
+        ])
+
+    def runs_take_turns(self, second_argument):
+        """Two runs in the test's folder, the second given the argument that `second_argument`
+        makes of the folder's path."""
+        arguments = {"a.chm": "a.chm", "b.chm": second_argument(self.folder.path)}
+        start = native_path(self.folder.path)
+        full_paths = {name: argument if argument != name else start + SEPARATOR + name
+                      for name, argument in arguments.items()}
         maps = {}
         for name, number in (("a.chm", 1), ("b.chm", 2)):
             self.folder.put(name, b"ITSF")
@@ -110,15 +128,17 @@ class SharedFolder(ToolTest):
         # 7-Zip takes its time between the two files, time enough for another run to meet them.
         self.give_inputs(None, None, pause_ms=1000)
         files = self.folder.names()
-        runs = {name: start_program(TOOL, [name], self.folder.path) for name in maps}
+        runs = {name: start_program(TOOL, [arguments[name]], self.folder.path) for name in maps}
 
         for name, run in runs.items():
             self.assertEqual((run.communicate(timeout=120)[0], run.returncode),
-                             (self.run_log(name) + CONVERTED, 0))
+                             (self.located() + extraction_log(arguments[name], start,
+                                                              full_paths[name], self.seven_zip.dir)
+                              + CONVERTED, 0))
         # The runs took turns, each from before its 7-Zip to its end: the last 7-Zip to start,
         # whose record stands, was the last run's, and that run's map stands.
         _, started = self.seven_zip.recorded()
-        [last] = [name for name in maps if native_path(self.folder.path / name) in started]
+        [last] = [name for name in maps if full_paths[name] in started]
         self.assertEqual(self.folder.get("MAP.H"), maps[last])
         self.assertEqual(self.folder.names(), sorted(files + ["MAP.H"]))
 

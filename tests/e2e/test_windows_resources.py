@@ -1,12 +1,12 @@
 """What the Windows program says it is: the version resource that Explorer's Details tab shows,
-and the application manifest that the loader reads."""
+the application manifest that the loader reads, and the libraries that the loader loads for it."""
 
 import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 from harness import TOOL, WINDOWS, project_version
-from pe_resources import RT_MANIFEST, RT_VERSION, resources, version_info
+from pe_resources import RT_MANIFEST, RT_VERSION, imported_libraries, resources, version_info
 
 ROOT = Path(__file__).resolve().parents[2]
 US_ENGLISH = 0x0409
@@ -67,6 +67,12 @@ class WhatTheProgramSaysItIs(unittest.TestCase):
         # Names pass through in the system's ANSI code page: no UTF-8 code page of its own.
         self.assertEqual([element.tag for element in manifest.iter()
                           if element.tag.endswith("}activeCodePage")], [])
+
+    def test_the_program_starts_without_the_window_library(self):
+        # USER32 costs every start its loading, and the tool shows no window.
+        libraries = [name.upper() for name in imported_libraries(TOOL.read_bytes())]
+        self.assertIn("KERNEL32.DLL", libraries)
+        self.assertNotIn("USER32.DLL", libraries)
 
 
 if __name__ == "__main__":

@@ -3,11 +3,10 @@
 // loop puts entries of its own in the table's place, so only these tests run the entries' own
 // error paths.
 //
-// Not provoked here: a failure of getCurrentDirectoryW, charUpperBuffW, createJobObjectA and
-// getModuleHandleA (for the program itself), which the system does not fail as the tool calls
-// them; getACP, getCommandLineW and setUnhandledExceptionFilter, which give no error;
-// addVectoredExceptionHandler, which fails only where memory runs out; exitProcess, which ends the
-// process.
+// Not provoked here: a failure of getCurrentDirectoryW, createJobObjectA and getModuleHandleA (for
+// the program itself), which the system does not fail as the tool calls them; getACP,
+// getCommandLineW and setUnhandledExceptionFilter, which give no error; addVectoredExceptionHandler,
+// which fails only where memory runs out; exitProcess, which ends the process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -164,6 +163,14 @@ TEST(WindowsSystemCalls, EachEntryGivesTheErrorCodeOfItsCallsFailure) {
        ERROR_INVALID_HANDLE},
       {"setCurrentDirectoryA: a file",
        [&] { return systemCalls.setCurrentDirectoryA(file.string().c_str()); }, ERROR_DIRECTORY},
+      {"lcMapStringEx: a buffer too small",
+       [&] {
+         int written = 1;
+         const DWORD error = systemCalls.lcMapStringEx(L"name", text, 2, written);
+         EXPECT_EQ(written, 0);
+         return error;
+       },
+       ERROR_INSUFFICIENT_BUFFER},
       {"wideCharToMultiByte: a buffer too small",
        [&] {
          int written = 1;

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
+#include "platform/files.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 
@@ -24,8 +24,8 @@ SystemError WorkDir(std::string& folder) {
   return kSuccess;
 }
 
-SystemError EnterWorkDir(const char* folder) {
-  return SystemErrorFromErrno(SystemCall(&SystemCalls::chdir, folder));
+SystemError EnterWorkDir(const std::string& folder) {
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::chdir, folder.c_str()));
 }
 
 SystemError LockWorkDir() {
@@ -74,15 +74,16 @@ SystemError SystemPathOf(const std::string& name, const std::string& fullPath, s
     path = fullPath;
     return kSuccess;
   }
-  struct stat named {};
-  struct stat expanded {};
-  const int error = SystemCall(&SystemCalls::stat, name.c_str(), named);
-  if (error != 0) return SystemErrorFromErrno(error);
-  const int expandedError = SystemCall(&SystemCalls::stat, fullPath.c_str(), expanded);
-  if (expandedError != 0 && expandedError != ENOENT && expandedError != ENOTDIR) {
-    return SystemErrorFromErrno(expandedError);
+  FileIdentity named;
+  FileIdentity expanded;
+  const SystemError error = IdentityOf(name.c_str(), named);
+  if (error != kSuccess) return error;
+  const SystemError expandedError = IdentityOf(fullPath.c_str(), expanded);
+  if (expandedError != kSuccess && expandedError != kErrorFileNotFound &&
+      expandedError != kErrorPathNotFound) {
+    return expandedError;
   }
-  if (expandedError == 0 && expanded.st_dev == named.st_dev && expanded.st_ino == named.st_ino) {
+  if (expandedError == kSuccess && expanded == named) {
     path = fullPath;
     return kSuccess;
   }

@@ -45,7 +45,7 @@ bool SameState(const struct stat& a, const struct stat& b) {
 #else
   const bool sameTimes = SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
 #endif
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && sameTimes;
+  return IdentityOfStatus(a) == IdentityOfStatus(b) && a.st_size == b.st_size && sameTimes;
 }
 
 // Only regular files are opened: the opening of a FIFO or a device could wait for a peer, and

@@ -13,15 +13,8 @@ HANDLE standardOutput = INVALID_HANDLE_VALUE;
 void BindConsole() { SystemCall(&SystemCalls::getStdHandle, STD_OUTPUT_HANDLE, standardOutput); }
 
 SystemError WriteStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD error = SystemCall(&SystemCalls::writeFile, standardOutput, bytes.data(),
-                                   static_cast<DWORD>(bytes.size()), written);
-    if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-    if (written == 0) return kErrorDiskFull;
-    bytes.remove_prefix(written);
-  }
-  return kSuccess;
+  std::size_t written = 0;
+  return WriteWhole(standardOutput, bytes, written);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/directory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -95,8 +96,11 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
   return spelled;
 }
 
-SystemError EnterWorkDir(const char* folder) {
-  return SystemErrorOf(SystemCall(&SystemCalls::setCurrentDirectoryA, folder));
+// The run's names may separate with "/"; the folder is entered with "\".
+SystemError EnterWorkDir(const std::string& folder) {
+  std::string name = folder;
+  std::ranges::replace(name, '/', '\\');
+  return SystemErrorOf(SystemCall(&SystemCalls::setCurrentDirectoryA, name.c_str()));
 }
 
 SystemError LockWorkDir() {
@@ -111,12 +115,15 @@ SystemError LockWorkDir() {
   }
   if (named != kSuccess) return named;
   // Windows names compare without regard to case, so the lock's name does too.
-  DWORD error =
-      SystemCall(&SystemCalls::charUpperBuffW, path.data(), static_cast<DWORD>(path.size()));
+  std::wstring upper(path.size(), L'\0');
+  int length = 0;
+  DWORD error = SystemCall(&SystemCalls::lcMapStringEx, path, upper.data(),
+                           static_cast<int>(upper.size()), length);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  upper.resize(static_cast<std::size_t>(length));
   char name[64];
   std::snprintf(name, sizeof name, "Local\\hlpmap-folder-%016llx",
-                static_cast<unsigned long long>(Fnv1a(path)));
+                static_cast<unsigned long long>(Fnv1a(upper)));
   HANDLE mutex = nullptr;
   error = SystemCall(&SystemCalls::createMutexA, name, mutex);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);

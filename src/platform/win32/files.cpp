@@ -120,17 +120,7 @@ SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted
 }
 
 SystemError File::Write(const void* bytes, std::size_t size, std::size_t& written) {
-  written = 0;
-  while (written < size) {
-    DWORD count = 0;
-    const DWORD error = SystemCall(
-        &SystemCalls::writeFile, Handle(handle_), static_cast<const char*>(bytes) + written,
-        static_cast<DWORD>(std::min(size - written, kMaxTransfer)), count);
-    if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-    if (count == 0) return kErrorDiskFull;  // nothing written: the device is full
-    written += count;
-  }
-  return kSuccess;
+  return WriteWhole(Handle(handle_), {static_cast<const char*>(bytes), size}, written);
 }
 
 SystemError File::CutTo(std::int64_t size) {
@@ -145,6 +135,20 @@ SystemError File::Close() {
   handle_ = -1;
   openedAs_.reset();
   return SystemErrorOf(error);
+}
+
+SystemError WriteWhole(HANDLE file, std::string_view bytes, std::size_t& written) {
+  written = 0;
+  while (written < bytes.size()) {
+    DWORD count = 0;
+    const DWORD error =
+        SystemCall(&SystemCalls::writeFile, file, bytes.data() + written,
+                   static_cast<DWORD>(std::min(bytes.size() - written, kMaxTransfer)), count);
+    if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+    if (count == 0) return kErrorDiskFull;  // nothing written: the device is full
+    written += count;
+  }
+  return kSuccess;
 }
 
 SystemError FindFile(const char* name, FileKind& kind) {

@@ -106,8 +106,12 @@ SystemCalls systemCalls = {
         },
     .setCurrentDirectoryA =
         [](const char* folder) { return ErrorOf(SetCurrentDirectoryA(folder)); },
-    .charUpperBuffW = [](wchar_t* text,
-                         DWORD length) { return ErrorOf(CharUpperBuffW(text, length) == length); },
+    .lcMapStringEx =
+        [](std::wstring_view text, wchar_t* buffer, int size, int& length) {
+          length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
+                                 static_cast<int>(text.size()), buffer, size, nullptr, nullptr, 0);
+          return ErrorOf(length != 0);
+        },
     .getACP = [](UINT& codePage) { codePage = GetACP(); },
     .wideCharToMultiByte =
         [](DWORD flags, std::wstring_view text, char* buffer, int size, const char* defaultChar,

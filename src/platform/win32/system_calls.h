@@ -39,7 +39,8 @@ struct SystemCalls {
   DWORD (*getFullPathNameW)(const wchar_t* name, wchar_t* buffer, DWORD size, DWORD& length);
   DWORD (*getFinalPathNameByHandleW)(HANDLE file, wchar_t* buffer, DWORD size, DWORD& length);
   DWORD (*setCurrentDirectoryA)(const char* folder);
-  DWORD (*charUpperBuffW)(wchar_t* text, DWORD length);
+  // The text in upper case, by the invariant locale's rules; gives the length it wrote.
+  DWORD (*lcMapStringEx)(std::wstring_view text, wchar_t* buffer, int size, int& length);
   // The ANSI code page, and conversions between it and UTF-16: each gives the length it wrote, or
   // with no buffer the size it needs.
   void (*getACP)(UINT& codePage);
@@ -85,5 +86,8 @@ DWORD SystemCall(DWORD (*SystemCalls::*entry)(Parameters...), Arguments&&... arg
 
 // The error as the rest of the tool takes it.
 inline SystemError SystemErrorOf(DWORD error) { return SystemError{error}; }
+
+// Writes all the bytes, in as many writes as the system needs; `written` tells how many went out.
+SystemError WriteWhole(HANDLE file, std::string_view bytes, std::size_t& written);
 
 }  // namespace platform

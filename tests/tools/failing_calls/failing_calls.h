@@ -2,8 +2,8 @@
 // such switch. HLPMAP_FAILING_CALL="N WAY" arms the failure of the N-th call, counted from 1, that
 // the tool makes through its table of system calls; WAY is one of
 //   error        the generic I/O error (EIO; ERROR_GEN_FAILURE on Windows)
-//   interrupted  a signal came first (EINTR), which the run must not notice (POSIX), but at
-//                the start of 7-Zip (spawn), which is made once
+//   interrupted  a signal came first (EINTR), which the run must not notice (POSIX). The start
+//                of 7-Zip (spawn) is made once: there it is a failure.
 //   full         the disk is full (a write only)
 //   short        half the bytes asked for are moved (a read or a write of more than one byte)
 // The call fails only where the way applies to it; the run goes on as the tool goes on. When the

@@ -161,7 +161,7 @@ const SystemCalls counted = {
     COUNTED(getFullPathNameW),
     COUNTED(getFinalPathNameByHandleW),
     COUNTED(setCurrentDirectoryA),
-    COUNTED(charUpperBuffW),
+    COUNTED(lcMapStringEx),
     .getACP = system.getACP,
     COUNTED(wideCharToMultiByte),
     COUNTED(multiByteToWideChar),
