@@ -50,7 +50,8 @@ std::vector<std::string> Words(bool Switch::*form, std::vector<std::string> word
 // The words after the program as one text, with the help file in quotes.
 std::string ParameterText(bool Switch::*form, std::string_view chmFullPath) {
   std::string text;
-  for (const std::string& word : Words(form, {}, "\"" + std::string(chmFullPath) + "\"")) {
+  // Not "\"" + std::string(...): GCC 12 at -O3 warns of an overlapping copy in that form.
+  for (const std::string& word : Words(form, {}, std::string("\"").append(chmFullPath) + '"')) {
     if (!text.empty()) text += ' ';
     text += word;
   }
