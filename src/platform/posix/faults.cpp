@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 
-#include "platform/call_stack.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
 

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/call_stack.h"
 #include "platform/posix/system_calls.h"
 
 namespace platform {

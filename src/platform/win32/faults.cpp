@@ -2,7 +2,6 @@
 // exception filter, which turns them into an error number and hands over to the reporter.
 #include "platform/faults.h"
 
-#include "platform/call_stack.h"
 #include "platform/win32/system_calls.h"
 
 namespace platform {

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/call_stack.h"
 #include "platform/win32/ansi_names.h"
 #include "platform/win32/system_calls.h"
 
