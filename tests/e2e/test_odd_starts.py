@@ -437,6 +437,19 @@ class OddStarts(ToolTest):
                 self.assertEqual(status, 0)
                 self.assertEqual(self.folder.get("MAP.H"), MAP)
                 self.assertEqual(self.folder.get(argument), b"ITSF")
+        # A folder named with a trailing blank, beside one named without it: the run converts in
+        # the folder that holds the help file that 7-Zip is given.
+        with self.subTest(argument="f /app.chm"):
+            self.setUp()
+            help_file(self.folder.path / "f ", INPUTS)
+            help_file(self.folder.path / "f", DECOY_INPUTS)
+            (self.folder.path / "f" / "MAP.H").write_bytes(b"USER")
+
+            status, output = self.folder.run(f"f {SEPARATOR}app.chm")
+
+            self.assertEqual(status, 0, output)
+            self.assertEqual((self.folder.path / "f " / "MAP.H").read_bytes(), MAP)
+            self.assertEqual((self.folder.path / "f" / "MAP.H").read_bytes(), b"USER")
 
     def zip_named_chm(self):
         """A ZIP archive that holds files named "#IVB" and "#STRINGS", under a help file's name:

@@ -97,9 +97,13 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
 }
 
 // The run's names may separate with "/"; the folder is entered with "\".
+// The folder is entered with a separator after it, as it stands in the help file's full path.
+// Windows drops the trailing blanks and dots of a path's last segment: "f " alone would enter
+// the folder "f", not the folder "f " that holds the help file 7-Zip is given.
 SystemError EnterWorkDir(const std::string& folder) {
   std::string name = folder;
   std::ranges::replace(name, '/', '\\');
+  if (!name.ends_with('\\')) name += '\\';
   return SystemErrorOf(SystemCall(&SystemCalls::setCurrentDirectoryA, name.c_str()));
 }
 
