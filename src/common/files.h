@@ -17,6 +17,13 @@ struct ExtractedPair {
   platform::FileIdentity helpFile;
 };
 
+// Where the log and 7-Zip's messages go, as the run found its standard output and standard error
+// before its first line.
+struct LogTargets {
+  platform::StreamTarget output;
+  platform::StreamTarget error;
+};
+
 // Deletes "#IVB" and "#STRINGS" in the working directory; one that is there and cannot go, or is
 // the help file, ends the run with the system's error. The extraction calls it before 7-Zip starts
 // and when 7-Zip gave no pair to convert; the run, once its last line is out, so that a run that

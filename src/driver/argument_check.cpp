@@ -1,7 +1,9 @@
 #include "driver/argument_check.h"
 
 #include "common/console_log.h"
+#include "common/io_check.h"
 #include "common/log_texts.h"
+#include "driver/fatal_report.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -22,4 +24,18 @@ const std::string& CheckArguments(const std::vector<std::string>& arguments) {
   }
   LogLine(kUsageLine);
   platform::EndProcess(kUsageStatus);
+}
+
+LogTargets CheckLogTargets(const std::vector<std::string>& arguments) {
+  LogTargets targets;
+  CheckIo(platform::TargetOf(platform::StandardStream::kOutput, targets.output));
+  CheckIo(platform::TargetOf(platform::StandardStream::kError, targets.error));
+  // A help file that cannot be looked at here is looked at again once its folder is held.
+  platform::FileIdentity helpFile;
+  if (targets.output.file && arguments.size() == 1 &&
+      platform::IdentityOf(arguments.front().c_str(), helpFile) == platform::kSuccess &&
+      platform::WritesInto(targets.output, std::span(&helpFile, 1))) {
+    platform::EndProcess(kFatalStatus);
+  }
+  return targets;
 }

@@ -3,6 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+
 // The CHM argument: the one argument, whole, which names an existing file (on POSIX a regular
 // one, which can be read to its end). Otherwise logs the usage line and ends the run with -1.
 const std::string& CheckArguments(const std::vector<std::string>& arguments);
+
+// Where the log and 7-Zip's messages go, learnt before the first line. A log sent into the file
+// that the one argument names (`hlpmap app.chm >> app.chm`) would change it with its first line,
+// and so would a report: such a run ends at once with 217, writing nothing.
+LogTargets CheckLogTargets(const std::vector<std::string>& arguments);

@@ -10,8 +10,6 @@
 
 namespace {
 
-// The exit status after a report; the same number as EControlC's, but a status, not an error.
-constexpr std::int32_t kFatalStatus = 217;
 constexpr std::size_t kMaxRuntimeErrorCallers = 9;
 
 void Hex8(FunctionChannel& out, std::uint32_t value) {

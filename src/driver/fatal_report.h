@@ -25,6 +25,9 @@ void WriteForeignErrorReport(FunctionChannel& out, std::string_view className);
 void WriteRuntimeErrorReport(FunctionChannel& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers);
 
+// The exit status after a report; the same number as EControlC's, but a status, not an error.
+inline constexpr std::int32_t kFatalStatus = 217;
+
 // Writes the report for a raised error to standard output and ends the process: with 217, or
 // with the error's number when it came before start-up was done.
 [[noreturn]] void ReportFatalError(const RaisedError& raised);

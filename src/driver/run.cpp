@@ -24,9 +24,10 @@ int RunHlpmap(int argc, char** argv) {
         StartUp(argc, argv,
                 {reinterpret_cast<const void*>(&RunHlpmap),
                  reinterpret_cast<const void*>(&ConvertContextMap)});
+    const LogTargets logTargets = CheckLogTargets(arguments);
     const std::string sevenZipDir = LocateSevenZip(platform::SystemRegistry());
     const std::string& chmArgument = CheckArguments(arguments);
-    const ExtractedPair pair = RunExtraction(chmArgument, sevenZipDir);
+    const ExtractedPair pair = RunExtraction(chmArgument, sevenZipDir, logTargets);
     ConvertContextMap(pair);
     LogLine(kExitLine);
     // The pair goes once the last line is out: a run that cannot write it ends with the fatal

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,9 +26,15 @@ struct FileIdentity {
 SystemError IdentityOf(const char* name, FileIdentity& identity);
 
 enum class StandardStream { kOutput, kError };
-// Sets `writes` to whether the stream writes into one of the files. It is false where the stream
-// writes elsewhere (a terminal, a pipe) or is closed.
-SystemError WritesInto(StandardStream stream, std::span<const FileIdentity> files, bool& writes);
+// The file on disk that a standard stream writes into. It is none for a terminal, a pipe or a
+// closed stream.
+struct StreamTarget {
+  std::optional<FileIdentity> file;
+};
+// Sets `target` to what the stream writes into.
+SystemError TargetOf(StandardStream stream, StreamTarget& target);
+// Whether writes to the target land in one of the files.
+bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files);
 
 // A file that another program has just left for this run to open, as the run found it. It holds
 // the file's name. Where the system has no share modes (POSIX), it also holds what the file was

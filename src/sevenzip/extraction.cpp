@@ -115,7 +115,8 @@ bool SameButForCase(std::string_view name, std::string_view otherName) {
 // with "Access denied", every file kept. Called in the help file's folder, where its last segment
 // names it. Returns the help file's identity, which each later removal and the map's creation
 // check once more.
-HLPMAP_ROUTINE platform::FileIdentity RefuseSharedFiles(const std::string& chmFullPath) {
+HLPMAP_ROUTINE platform::FileIdentity RefuseSharedFiles(const std::string& chmFullPath,
+                                                        const LogTargets& logTargets) {
   const std::string helpFile =
       chmFullPath.substr(chmFullPath.rfind(Separator(platform::NativePathStyle())) + 1);
   platform::FileIdentity help;
@@ -134,11 +135,9 @@ HLPMAP_ROUTINE platform::FileIdentity RefuseSharedFiles(const std::string& chmFu
     runFiles.push_back(identity);
   }
   // 7-Zip writes into both streams.
-  for (platform::StandardStream stream :
-       {platform::StandardStream::kOutput, platform::StandardStream::kError}) {
-    bool writes = false;
-    CheckIo(platform::WritesInto(stream, runFiles, writes));
-    if (writes) CheckIo(platform::kErrorAccessDenied);
+  if (platform::WritesInto(logTargets.output, runFiles) ||
+      platform::WritesInto(logTargets.error, runFiles)) {
+    CheckIo(platform::kErrorAccessDenied);
   }
   return help;
 }
@@ -160,7 +159,8 @@ HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& seven
 
 }  // namespace
 
-ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir) {
+ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir,
+                            const LogTargets& logTargets) {
   LogLine(kParamFoundLine);
   std::string startFolder;
   const platform::SystemError startFolderError = platform::WorkDir(startFolder);
@@ -194,7 +194,7 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
   LogLine(ShortText::Cut(ParameterText(&Switch::echoed, chmFullPath)));
 
-  const platform::FileIdentity helpFile = RefuseSharedFiles(chmFullPath);
+  const platform::FileIdentity helpFile = RefuseSharedFiles(chmFullPath, logTargets);
   // Only this run's extraction is converted: a pair that an earlier run left goes first, and one
   // that cannot go ends the run, every file kept.
   RemovePair(helpFile);

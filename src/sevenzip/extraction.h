@@ -16,7 +16,9 @@
 // one of the run's own files, or an earlier pair it cannot remove, with the system's error. The
 // argument, the path, its folder and what 7-Zip is given are whole however long they are; only the
 // log lines are cut at 255 bytes.
-ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir);
+// A help file, or a file of the run, that `logTargets` write into is refused likewise.
+ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir,
+                            const LogTargets& logTargets);
 
 // How the 7-Zip program (its whole path, which the start folder does not decide) is started
 // to extract the two files from the help file, in both forms: the Windows command line (the

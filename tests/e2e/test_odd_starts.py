@@ -386,10 +386,12 @@ class OddStarts(ToolTest):
         """Standard output or error sent into the map, one of the pair or the help file (as a
         make rule that expects the map on standard output does): the log would be mixed into the
         map, or removed with the pair. Refused before anything is removed or started, every file
-        as the shell left it."""
+        as the shell left it. A log sent into the help file ends the run before its first line,
+        which would change the help file: nothing is written."""
         earlier_map = b"#define EARLIER\t1\r\n"
         for stream, name, mode in (("output", "MAP.H", "wb"), ("output", "MAP.H", "ab"),
                                    ("error", "MAP.H", "ab"), ("output", "app.chm", "ab"),
+                                   ("output", "app.chm", "r+b"), ("error", "app.chm", "ab"),
                                    ("output", "#IVB", "wb"), ("error", "#STRINGS", "wb")):
             with self.subTest(stream=stream, name=name, mode=mode):
                 self.setUp()
@@ -406,6 +408,9 @@ class OddStarts(ToolTest):
                 self.assertEqual(status, FATAL)
                 after = contents(self.folder.path)
                 logged = self.folder.path / name
+                if (stream, name) == ("output", "app.chm"):
+                    self.assertEqual(after, before)
+                    continue
                 if stream == "output":
                     self.assertTrue(after[logged].startswith(before[logged]))
                     output = after[logged][len(before[logged]):]
@@ -437,6 +442,23 @@ class OddStarts(ToolTest):
                 self.assertEqual(status, 0)
                 self.assertEqual(self.folder.get("MAP.H"), MAP)
                 self.assertEqual(self.folder.get(argument), b"ITSF")
+        # A folder named with a trailing blank, beside one named without it: Windows would enter
+        # the other folder, so the run enters none.
+        with self.subTest(argument="f /app.chm"):
+            self.setUp()
+            help_file(self.folder.path / "f ", INPUTS)
+            help_file(self.folder.path / "f", DECOY_INPUTS)
+            (self.folder.path / "f" / "MAP.H").write_bytes(b"USER")
+            before = contents(self.folder.path)
+
+            status, output = self.folder.run(f"f {SEPARATOR}app.chm")
+
+            folder = native_path(self.folder.path) + SEPARATOR + "f "
+            self.assertTrue(
+                output.endswith(lines(f"FAIL: Cannot change work directory to {folder}")), output)
+            self.assertEqual(status, EXTRACTION_FAILED)
+            self.assertEqual(contents(self.folder.path), before)
+            self.assertFalse(self.stand_in_ran())
 
     def zip_named_chm(self):
         """A ZIP archive that holds files named "#IVB" and "#STRINGS", under a help file's name:

@@ -211,17 +211,20 @@ SystemError IdentityOf(const char* name, FileIdentity& identity) {
   return kSuccess;
 }
 
-SystemError WritesInto(StandardStream stream, std::span<const FileIdentity> files, bool& writes) {
-  writes = false;
+SystemError TargetOf(StandardStream stream, StreamTarget& target) {
+  target = {};
   struct stat status {};
   const int error =
       SystemCall(&SystemCalls::fstat,
                  stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, status);
   if (error == EBADF) return kSuccess;  // a closed stream writes nowhere
   if (error != 0) return SystemErrorFromErrno(error);
-  writes =
-      S_ISREG(status.st_mode) && std::ranges::find(files, IdentityOfStatus(status)) != files.end();
+  if (S_ISREG(status.st_mode)) target.file = IdentityOfStatus(status);
   return kSuccess;
+}
+
+bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files) {
+  return target.file && std::ranges::find(files, *target.file) != files.end();
 }
 
 // The name itself is looked at, not what a link leads to: the link is what goes.

@@ -179,10 +179,10 @@ SystemError IdentityOf(const char* name, FileIdentity& identity) {
 
 // A stream's handle may not be open for reading its attributes, which GetFileInformationByHandle
 // needs: its identity comes from FileIdInfo. Windows 7 has no such class (ERROR_INVALID_PARAMETER),
-// and there the stream cannot be told from the files. Wine gives no volume (0) for a handle that
-// it was left by a POSIX parent: then the file index alone decides.
-SystemError WritesInto(StandardStream stream, std::span<const FileIdentity> files, bool& writes) {
-  writes = false;
+// and there the stream cannot be told from other files. Wine gives no volume (0) for a handle that
+// it was left by a POSIX parent.
+SystemError TargetOf(StandardStream stream, StreamTarget& target) {
+  target = {};
   HANDLE handle = nullptr;
   DWORD error =
       SystemCall(&SystemCalls::getStdHandle,
@@ -197,13 +197,18 @@ SystemError WritesInto(StandardStream stream, std::span<const FileIdentity> file
   error = SystemCall(&SystemCalls::getFileIdInfo, handle, information);
   if (error == ERROR_INVALID_PARAMETER) return kSuccess;
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  std::uint64_t index = 0;
-  std::memcpy(&index, information.FileId.Identifier, sizeof index);
-  const auto volume = static_cast<std::uint32_t>(information.VolumeSerialNumber);
-  writes = std::ranges::any_of(files, [&](const FileIdentity& file) {
-    return file.index == index && (volume == 0 || file.volume == volume);
-  });
+  FileIdentity identity{static_cast<std::uint32_t>(information.VolumeSerialNumber), 0};
+  std::memcpy(&identity.index, information.FileId.Identifier, sizeof identity.index);
+  target.file = identity;
   return kSuccess;
+}
+
+// A target of no known volume (Wine's) is told by its file index alone.
+bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files) {
+  return target.file && std::ranges::any_of(files, [&](const FileIdentity& file) {
+           return file.index == target.file->index &&
+                  (target.file->volume == 0 || file.volume == target.file->volume);
+         });
 }
 
 // The name itself is looked at, not what a link leads to: the link is what goes.
