@@ -10,8 +10,9 @@
 namespace platform {
 
 // A Windows system error code; kSuccess means success. These are the codes that the POSIX side
-// gives and that the error mapping treats apart. Windows may return any other.
-enum class SystemError : std::uint32_t {};
+// gives and that the error mapping treats apart. Windows may return any other. A caller that drops
+// one says so, and why.
+enum class [[nodiscard]] SystemError : std::uint32_t{};
 constexpr std::uint32_t Code(SystemError error) { return static_cast<std::uint32_t>(error); }
 constexpr SystemError kSuccess{0};
 constexpr SystemError kErrorFileNotFound{2};

@@ -79,7 +79,8 @@ inline const Conversion kConverted{kDoneLog, ""};
 inline ExtractedPair FoundPair() {
   auto found = [](const char* name) {
     platform::LeftFile file{name, nullptr};
-    platform::FindLeftFile(name, file);
+    // A file that is not there keeps only its name.
+    static_cast<void>(platform::FindLeftFile(name, file));
     return file;
   };
   return {found(kIvbFileName), found(kStringsFileName), {}};

@@ -114,7 +114,7 @@ BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(
 // on a list through the states themselves: keeping one takes no memory, in a destructor, and they
 // stay reachable, so that no leak check counts them as lost.
 BatchReader::~BatchReader() {
-  Close();
+  static_cast<void>(Close());  // read only: its close loses nothing
   if (state_->accepted == 0) return;
   static State* kept = nullptr;
   state_->nextKept = kept;

@@ -52,7 +52,10 @@ void Cancel(int signal) {
       SystemCall(&SystemCalls::kill, program->child, SIGKILL);
       SystemCall(&SystemCalls::waitpid, program->child, 0, ended, status);
     }
-    for (const std::string& name : program->madeFiles) RemoveFile(name.c_str(), program->keep);
+    // The run ends by the signal all the same: a file that cannot go stays.
+    for (const std::string& name : program->madeFiles) {
+      static_cast<void>(RemoveFile(name.c_str(), program->keep));
+    }
   }
   SystemCall(&SystemCalls::signal, signal, SIG_DFL);
   sigset_t only;
