@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/call_stack.h"
+#include "platform/faults.h"
+#include "platform/system_error.h"
 
 // An error number: what the error table is looked up by. I/O errors, processor faults and the
 // run-time errors share the one table. A Windows system code becomes an error number only

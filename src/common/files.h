@@ -2,7 +2,7 @@
 // the extraction hands to the converter, and its removal.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 // Fixed names, well inside 255 bytes: they go to the platform's file calls as they are.
 inline constexpr const char* kIvbFileName = "#IVB";

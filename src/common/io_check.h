@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/errors.h"
-#include "platform/platform.h"
+#include "platform/system_error.h"
 
 // Sets the pending code, unless one is pending already.
 void SetIoError(ErrorNumber code);

@@ -19,10 +19,6 @@ class ShortText {
   // The pieces in order, each giving as many bytes as still fit.
   static ShortText Join(std::initializer_list<std::string_view> pieces);
 
-  std::string_view View() const { return bytes_; }
-  // NUL-terminated, for handing the text to the system as a name.
-  const char* CString() const { return bytes_.c_str(); }
-
   // Nothing is lost this way round, so it may happen unasked.
   operator std::string_view() const { return bytes_; }  // NOLINT: reads like a text
 

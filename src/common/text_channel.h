@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "common/io_check.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/system_error.h"
 
 // Every line the tool writes, on the console, in the fatal report and in MAP.H, ends so.
 inline constexpr std::string_view kLineEnd = "\r\n";

@@ -14,7 +14,9 @@
 #include "common/log_texts.h"
 #include "common/text_channel.h"
 #include "contextmap/ivb_record.h"
-#include "platform/platform.h"
+#include "platform/batch_reader.h"
+#include "platform/call_stack.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -106,8 +108,9 @@ void ConvertContextMap(const ExtractedPair& pair) {
       return true;
     }
     if (mapFile.CutTo(handedOver) != platform::kSuccess) {
-      mapFile.Close();
-      platform::RemoveFile(kMapFileName, pair.helpFile);
+      // The failed hand-over is the error reported, as said above.
+      static_cast<void>(mapFile.Close());
+      static_cast<void>(platform::RemoveFile(kMapFileName, pair.helpFile));
     }
     return false;
   });
@@ -159,7 +162,8 @@ void ConvertContextMap(const ExtractedPair& pair) {
   CheckIo(names.Unchanged());
   map.Flush();
   CheckIo();
-  ivb.Close();
-  names.Close();
+  // Both were only read: their close loses nothing.
+  static_cast<void>(ivb.Close());
+  static_cast<void>(names.Close());
   CheckIo(mapFile.Close());
 }

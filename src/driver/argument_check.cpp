@@ -4,7 +4,8 @@
 #include "common/io_check.h"
 #include "common/log_texts.h"
 #include "driver/fatal_report.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 

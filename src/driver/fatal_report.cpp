@@ -6,6 +6,7 @@
 #include "common/console_log.h"
 #include "common/decimal_digits.h"
 #include "common/io_check.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -44,10 +45,8 @@ void WriteFatalReport(FunctionChannel& out, std::string_view className, std::str
   WriteReport(out, {className, " : ", message}, raiseAddress, callers);
 }
 
-void WriteForeignErrorReport(FunctionChannel& out, std::string_view className,
-                             std::uint32_t raiseAddress, std::span<const std::uint32_t> callers) {
-  WriteReport(out, {"Exception object ", className, " is not of class Exception."}, raiseAddress,
-              callers);
+void WriteForeignErrorReport(FunctionChannel& out, std::string_view className) {
+  WriteReport(out, {"Exception object ", className, " is not of class Exception."}, 0, {});
 }
 
 void WriteRuntimeErrorReport(FunctionChannel& out, ErrorNumber number, std::uint32_t raiseAddress,
@@ -85,7 +84,7 @@ void ReportFatalError(const RaisedError& raised) {
 void ReportForeignError(std::string_view className) {
   FlushConsoleLog();
   StandardOutputChannel out;
-  WriteForeignErrorReport(out, className, 0, {});
+  WriteForeignErrorReport(out, className);
   platform::EndProcess(kFatalStatus);
 }
 

@@ -9,15 +9,17 @@
 
 #include "common/errors.h"
 #include "common/text_channel.h"
+#include "platform/call_stack.h"
+#include "platform/faults.h"
 
 // The report for an error object, which is an Exception: its class name and its message.
 // Addresses are report offsets.
 void WriteFatalReport(FunctionChannel& out, std::string_view className, std::string_view message,
                       std::uint32_t raiseAddress, std::span<const std::uint32_t> callers);
 
-// The report for a thrown object that is not an Exception, which only its class name tells.
-void WriteForeignErrorReport(FunctionChannel& out, std::string_view className,
-                             std::uint32_t raiseAddress, std::span<const std::uint32_t> callers);
+// The report for a thrown object that is not an Exception. It names the object's class alone. Its
+// address is 0, and it lists no callers.
+void WriteForeignErrorReport(FunctionChannel& out, std::string_view className);
 
 // The short report for a failure before start-up is done; at most 9 caller lines.
 void WriteRuntimeErrorReport(FunctionChannel& out, ErrorNumber number, std::uint32_t raiseAddress,

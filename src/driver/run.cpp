@@ -11,7 +11,8 @@
 #include "driver/argument_check.h"
 #include "driver/fatal_report.h"
 #include "driver/start_up.h"
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/registry.h"
 #include "sevenzip/extraction.h"
 #include "sevenzip/locator.h"
 

@@ -5,7 +5,10 @@
 #include "common/errors.h"
 #include "driver/command_line.h"
 #include "driver/fatal_report.h"
-#include "platform/platform.h"
+#include "platform/call_stack.h"
+#include "platform/console.h"
+#include "platform/faults.h"
+#include "platform/process.h"
 
 namespace {
 

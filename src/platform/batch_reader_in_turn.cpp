@@ -1,7 +1,8 @@
 // The batch reader of a system that takes reads one at a time: the reads of a batch are made in
 // turn. On Windows each is a SetFilePointer and a ReadFile (overlapped reads cost far more under
 // Wine); on a POSIX system without io_uring, one pread.
-#include "platform/platform.h"
+#include "platform/batch_reader.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ SystemError BatchReader::OpenExisting(const LeftFile& file) {
 
 SystemError BatchReader::Unchanged() const { return state_->file.Unchanged(); }
 
-void BatchReader::Close() { state_->file.Close(); }
+SystemError BatchReader::Close() { return state_->file.Close(); }
 
 void BatchReader::Read(std::span<PositionedRead> batch) {
   for (PositionedRead& read : batch) {

@@ -4,12 +4,12 @@
 // start of the code region it lies in, which is the routine's own address only while the
 // compiler keeps each function in one piece (GCC: -fno-reorder-blocks-and-partition, set in
 // CMakeLists.txt).
+#include "platform/call_stack.h"
+
 #include <unwind.h>
 
 #include <algorithm>
 #include <vector>
-
-#include "platform/platform.h"
 
 namespace platform {
 namespace {

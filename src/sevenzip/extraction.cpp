@@ -9,7 +9,11 @@
 #include "common/files.h"
 #include "common/io_check.h"
 #include "common/log_texts.h"
-#include "platform/platform.h"
+#include "platform/call_stack.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/run_and_wait.h"
 #include "sevenzip/full_path.h"
 #include "sevenzip/locator.h"
 
@@ -46,7 +50,8 @@ std::vector<std::string> Words(bool Switch::*form, std::vector<std::string> word
 // The words after the program as one text, with the help file in quotes.
 std::string ParameterText(bool Switch::*form, std::string_view chmFullPath) {
   std::string text;
-  for (const std::string& word : Words(form, {}, "\"" + std::string(chmFullPath) + "\"")) {
+  // Not "\"" + std::string(...): GCC 12 at -O3 warns of an overlapping copy in that form.
+  for (const std::string& word : Words(form, {}, std::string("\"").append(chmFullPath) + '"')) {
     if (!text.empty()) text += ' ';
     text += word;
   }
@@ -77,7 +82,10 @@ HLPMAP_ROUTINE std::string FullPath(const std::string& chmArgument, const std::s
   switch (AnchorOf(chmArgument, platform::NativePathStyle())) {
     case Anchor::kWorkDir: CheckIo(startFolderError); break;
     case Anchor::kDrive:
-      CheckIo(platform::DriveDirectory(chmArgument.front(), driveDirectory));
+      // Only Windows names have drives: the call is not there on POSIX.
+      if constexpr (platform::NativePathStyle() == platform::PathStyle::kWindows) {
+        CheckIo(platform::DriveDirectory(chmArgument.front(), driveDirectory));
+      }
       break;
     case Anchor::kNone: break;
   }

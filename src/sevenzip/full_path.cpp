@@ -107,15 +107,15 @@ bool IsDriveName(const std::string& name) {
   return name.size() >= kDriveLength && IsLetter(name[0]) && name[1] == ':';
 }
 
-// A drive letter: the drive's own directory, or its root when it cannot be entered, stands for
-// "D:" and carries a name that goes on without a separator: d: -> D:\data, d:app.chm ->
-// D:\data\app.chm, e:app.chm -> E:\app.chm, c:\help -> C:\help.
-RootedName FromDrive(std::string name, DriveState& drives) {
+// A name that starts with a drive letter. The drive's own directory stands for "D:", or the
+// drive's root where it has none. A name that goes on without a separator goes below it:
+// d: -> D:\data, d:app.chm -> D:\data\app.chm, e:app.chm -> E:\app.chm, c:\help -> C:\help.
+RootedName FromDrive(std::string name, const std::optional<std::string>& driveDirectory) {
   const char letter = Upper(name[0]);
   name[0] = letter;
   std::string driveRoot(kDriveRoot);
   driveRoot[0] = letter;
-  std::string drive = drives.DriveDirectory(letter).value_or(driveRoot);
+  std::string drive = driveDirectory.value_or(driveRoot);
   if (name.size() == kDriveLength) return {drive, kDriveRoot.size()};
   if (name[kDriveLength] == kWindowsSeparator) return {name, kDriveRoot.size()};
   const std::string rest = name.substr(kDriveLength);
@@ -144,24 +144,25 @@ RootedName FromNetworkName(std::string name) {
 }
 
 // A name that starts with one separator is on the working directory's drive: \help -> C:\help.
-RootedName FromRooted(const std::string& name, DriveState& drives) {
-  return {drives.WorkDir().substr(0, 1) + ":" + name, kDriveRoot.size()};
+RootedName FromRooted(const std::string& name, std::string_view workDir) {
+  return {std::string(workDir.substr(0, 1)) + ":" + name, kDriveRoot.size()};
 }
 
 // Any other name is below the working directory: help\app.chm -> C:\work\help\app.chm. A
 // drive's root already ends in its separator: with C:\ as the working directory, app.chm ->
 // C:\app.chm.
-RootedName FromRelative(const std::string& name, DriveState& drives) {
-  const std::string working = drives.WorkDir();
+RootedName FromRelative(const std::string& name, std::string_view workDir) {
+  const std::string working(workDir);
   if (working.size() == kDriveRoot.size()) return {working + name, kDriveRoot.size()};
   return {working + kWindowsSeparator + name, kDriveRoot.size()};
 }
 
-RootedName WithFullRoot(const std::string& name, DriveState& drives) {
-  if (IsDriveName(name)) return FromDrive(name, drives);
+RootedName WithFullRoot(const std::string& name, std::string_view workDir,
+                        const std::optional<std::string>& driveDirectory) {
+  if (IsDriveName(name)) return FromDrive(name, driveDirectory);
   if (name.starts_with(kNetworkPrefix)) return FromNetworkName(name);
-  if (name.starts_with(kWindowsSeparator)) return FromRooted(name, drives);
-  return FromRelative(name, drives);
+  if (name.starts_with(kWindowsSeparator)) return FromRooted(name, workDir);
+  return FromRelative(name, workDir);
 }
 
 // The tail that every root form and both flavours share: the root stays as it is, the rest is
@@ -181,20 +182,6 @@ std::string Finish(const RootedName& rooted, std::string_view name, char separat
   return result;
 }
 
-// The folders of the run, as they were read.
-class ReadDrives : public DriveState {
- public:
-  ReadDrives(const std::string& workDir, const std::optional<std::string>& driveDirectory)
-      : workDir_(workDir), driveDirectory_(driveDirectory) {}
-
-  std::string WorkDir() override { return workDir_; }
-  std::optional<std::string> DriveDirectory(char) override { return driveDirectory_; }
-
- private:
-  const std::string& workDir_;
-  const std::optional<std::string>& driveDirectory_;
-};
-
 }  // namespace
 
 std::string WithBackslashes(std::string_view path) {
@@ -203,9 +190,10 @@ std::string WithBackslashes(std::string_view path) {
   return result;
 }
 
-std::string ExpandWindowsFullPath(std::string_view original, DriveState& drives) {
+std::string ExpandWindowsFullPath(std::string_view original, std::string_view workDir,
+                                  const std::optional<std::string>& driveDirectory) {
   const std::string backslashed = WithBackslashes(original);
-  return Finish(WithFullRoot(backslashed, drives), backslashed, kWindowsSeparator);
+  return Finish(WithFullRoot(backslashed, workDir, driveDirectory), backslashed, kWindowsSeparator);
 }
 
 std::string ExpandPosixFullPath(std::string_view original, std::string_view workDir) {
@@ -239,11 +227,10 @@ Anchor AnchorOf(std::string_view name, platform::PathStyle style) {
   return backslashed.starts_with(kNetworkPrefix) ? Anchor::kNone : Anchor::kWorkDir;
 }
 
-std::string ExpandFullPath(std::string_view name, const std::string& workDir,
+std::string ExpandFullPath(std::string_view name, std::string_view workDir,
                            const std::optional<std::string>& driveDirectory) {
   if (platform::NativePathStyle() == platform::PathStyle::kWindows) {
-    ReadDrives drives(workDir, driveDirectory);
-    return ExpandWindowsFullPath(name, drives);
+    return ExpandWindowsFullPath(name, workDir, driveDirectory);
   }
   return ExpandPosixFullPath(name, workDir);
 }

@@ -6,17 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-
-// The working directories that a Windows full path depends on.
-class DriveState {
- public:
-  virtual ~DriveState() = default;
-  virtual std::string WorkDir() = 0;
-  // The current directory of the drive ("D:\data"); nothing where it has none, and its root
-  // stands for it.
-  virtual std::optional<std::string> DriveDirectory(char letter) = 0;
-};
+#include "platform/directory.h"
 
 // The separator that ends a folder of the style: "\\" on Windows, "/" on POSIX.
 constexpr char Separator(platform::PathStyle style) {
@@ -26,7 +16,11 @@ constexpr char Separator(platform::PathStyle style) {
 // The text with every "/" turned into "\\".
 std::string WithBackslashes(std::string_view path);
 
-std::string ExpandWindowsFullPath(std::string_view name, DriveState& drives);
+// The full path of a name in each flavour, from the working directory. A Windows name that starts
+// with a drive ("d:app.chm") also takes that drive's own current directory ("D:\data"). Where the
+// drive has none, its root stands for it.
+std::string ExpandWindowsFullPath(std::string_view name, std::string_view workDir,
+                                  const std::optional<std::string>& driveDirectory);
 std::string ExpandPosixFullPath(std::string_view name, std::string_view workDir);
 
 // The folder part of a path: everything before its last separator, or up to and including it
@@ -41,7 +35,6 @@ enum class Anchor {
 };
 Anchor AnchorOf(std::string_view name, platform::PathStyle style);
 
-// The native flavour, with the working directory and, for a name whose anchor is its drive, that
-// drive's own current directory as they were read (nothing: the drive's root stands for it).
-std::string ExpandFullPath(std::string_view name, const std::string& workDir,
+// The native flavour.
+std::string ExpandFullPath(std::string_view name, std::string_view workDir,
                            const std::optional<std::string>& driveDirectory);

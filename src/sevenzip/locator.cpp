@@ -9,6 +9,8 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/log_texts.h"
+#include "platform/directory.h"
+#include "platform/files.h"
 #include "sevenzip/full_path.h"
 
 namespace {

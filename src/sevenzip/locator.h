@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/short_text.h"
-#include "platform/platform.h"
+#include "platform/registry.h"
 
 // The program that the registered 7-Zip folder holds.
 inline constexpr std::string_view kSevenZipProgramName = "7z.exe";

@@ -84,8 +84,6 @@ HARMLESS = {
     ("signal", None): "the system refuses a setting only for a signal that it does not know",
     **each([("sigaction", None), ("sigaltstack", None), ("getrlimit", None)],
            "the system refuses none of them as they are made"),
-    **each([("ringExit", None), ("getACP", None), ("setUnhandledExceptionFilter", None)],
-           "the entry cannot fail: the system's call gives no error"),
     ("regCloseKey", None): "a key opened for reading: its close loses nothing",
     # The close of a descriptor or handle that bytes went out through is named "NAME, written":
     # it ends the run.

@@ -15,15 +15,14 @@ constexpr std::string_view kWindowsWorking = "C:\\work";
 constexpr std::string_view kDriveD = "D:\\data";
 constexpr std::string_view kPosixWorking = "/work";
 
-class FixedDrives : public DriveState {
- public:
-  std::string WorkDir() override { return std::string(kWindowsWorking); }
-  std::optional<std::string> DriveDirectory(char letter) override {
-    if (letter == 'C') return std::string(kWindowsWorking);
-    if (letter == 'D') return std::string(kDriveD);
-    return std::nullopt;
-  }
-};
+// The own directory of the name's drive: C:\work for C, D:\data for D, and none for the others.
+std::optional<std::string> DriveDirectory(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return std::nullopt;
+  const char letter = static_cast<char>(name[0] & ~0x20);
+  if (letter == 'C') return std::string(kWindowsWorking);
+  if (letter == 'D') return std::string(kDriveD);
+  return std::nullopt;
+}
 
 void Require(bool holds) {
   if (!holds) std::abort();
@@ -46,8 +45,7 @@ bool MeansTheSameInBoth(std::string_view name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view name(reinterpret_cast<const char*>(data), size);
-  FixedDrives drives;
-  std::string windows = ExpandWindowsFullPath(name, drives);
+  std::string windows = ExpandWindowsFullPath(name, kWindowsWorking, DriveDirectory(name));
   std::string posix = ExpandPosixFullPath(name, kPosixWorking);
 
   std::size_t grows = kWindowsWorking.size() + 2;

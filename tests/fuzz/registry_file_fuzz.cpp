@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/registry_file.h"
+#include "common/registry_file.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void Require(bool holds) {
 }
 
 RegistryLookup LookUp(std::string_view text, std::string_view key, std::string_view name) {
-  RegistryLookup found = platform::LookUpRegistryFile(text, key, name);
+  RegistryLookup found = LookUpRegistryFile(text, key, name);
   Require(found.keyFound || found.value == RegistryValue{});
   return found;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 // Sends standard output into a capture and binds the console to it, as start-up binds the
 // console to standard output: the Windows console writes to the handle it was bound to.

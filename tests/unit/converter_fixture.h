@@ -17,7 +17,8 @@
 #include "common/io_check.h"
 #include "console_capture.h"
 #include "contextmap/converter.h"
-#include "platform/platform.h"
+#include "platform/directory.h"
+#include "platform/files.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +79,8 @@ inline const Conversion kConverted{kDoneLog, ""};
 inline ExtractedPair FoundPair() {
   auto found = [](const char* name) {
     platform::LeftFile file{name, nullptr};
-    platform::FindLeftFile(name, file);
+    // A file that is not there keeps only its name.
+    static_cast<void>(platform::FindLeftFile(name, file));
     return file;
   };
   return {found(kIvbFileName), found(kStringsFileName), {}};

@@ -67,12 +67,10 @@ TEST(FatalReport, WritesALongMessageWhole) {
 }
 
 TEST(FatalReport, NamesAnObjectThatIsNotAnException) {
-  EXPECT_EQ(Report([](FunctionChannel& out) {
-              WriteForeignErrorReport(out, "St12length_error", 0x20, {});
-            }),
-            "An unhandled exception occurred at $00000020 :\r\n"
+  EXPECT_EQ(Report([](FunctionChannel& out) { WriteForeignErrorReport(out, "St12length_error"); }),
+            "An unhandled exception occurred at $00000000 :\r\n"
             "Exception object St12length_error is not of class Exception.\r\n"
-            "  $00000020\r\n"
+            "  $00000000\r\n"
             "\r\n");
 }
 

@@ -2,22 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 
 namespace {
 
-// C:\work is the working directory and D:\data the own directory of drive D; other drives cannot
-// be entered unless the test adds them.
-class FakeDrives : public DriveState {
- public:
+// C:\work is the working directory and D:\data the own directory of drive D. Other drives have
+// none unless the test adds them.
+struct FakeDrives {
   std::string working = "C:\\work";
   std::map<char, std::string> drives = {{'C', "C:\\work"}, {'D', "D:\\data"}};
 
-  std::string WorkDir() override { return working; }
-  std::optional<std::string> DriveDirectory(char letter) override {
-    auto found = drives.find(letter);
-    if (found == drives.end()) return std::nullopt;
-    return found->second;
+  // The Windows full path, with the directory of the name's drive where it starts with one.
+  std::string Expand(std::string_view name) const {
+    std::optional<std::string> drive;
+    if (name.size() >= 2 && name[1] == ':') {
+      auto found =
+          drives.find(static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+      if (found != drives.end()) drive = found->second;
+    }
+    return ExpandWindowsFullPath(name, working, drive);
   }
 };
 
@@ -57,7 +61,7 @@ TEST(ExpandWindowsFullPath, FollowsTheExampleTable) {
   };
   for (const auto& test : cases) {
     FakeDrives drives;
-    std::string fullPath = ExpandWindowsFullPath(test.name, drives);
+    std::string fullPath = drives.Expand(test.name);
     EXPECT_EQ(fullPath, test.fullPath) << test.name;
     EXPECT_EQ(FolderPart(fullPath, kWindows), test.folder) << test.name;
   }
@@ -94,21 +98,21 @@ TEST(ExpandWindowsFullPath, FollowsEachRule) {
   };
   for (const auto& test : cases) {
     FakeDrives drives;
-    EXPECT_EQ(ExpandWindowsFullPath(test.name, drives), test.fullPath) << test.name;
+    EXPECT_EQ(drives.Expand(test.name), test.fullPath) << test.name;
   }
 }
 
 TEST(ExpandWindowsFullPath, JoinsTheWorkingDirectoryAndOddDriveDirectories) {
   FakeDrives drives;
   drives.working = "C:\\";
-  EXPECT_EQ(ExpandWindowsFullPath("app.chm", drives), "C:\\app.chm");
-  EXPECT_EQ(ExpandWindowsFullPath("", drives), "C:\\");
+  EXPECT_EQ(drives.Expand("app.chm"), "C:\\app.chm");
+  EXPECT_EQ(drives.Expand(""), "C:\\");
   drives.working = "D:\\data";
-  EXPECT_EQ(ExpandWindowsFullPath("\\x.chm", drives), "D:\\x.chm");
+  EXPECT_EQ(drives.Expand("\\x.chm"), "D:\\x.chm");
   drives.drives['F'] = "X:\\elsewhere";  // a drive directory on another letter is not used
-  EXPECT_EQ(ExpandWindowsFullPath("f:x.chm", drives), "F:\\x.chm");
+  EXPECT_EQ(drives.Expand("f:x.chm"), "F:\\x.chm");
   drives.drives['G'] = "G:\\";
-  EXPECT_EQ(ExpandWindowsFullPath("g:x.chm", drives), "G:\\x.chm");
+  EXPECT_EQ(drives.Expand("g:x.chm"), "G:\\x.chm");
 }
 
 TEST(ExpandPosixFullPath, JoinsAndCleansWithSlashes) {
@@ -186,12 +190,9 @@ TEST(AnchorOf, NamesTheOneFolderThatTheFullPathDependsOn) {
     otherWorkDir.working = "E:\\elsewhere";
     FakeDrives otherDrive;
     otherDrive.drives['D'] = "D:\\other";
-    const std::string full = ExpandWindowsFullPath(test.name, usual);
-    EXPECT_EQ(full != ExpandWindowsFullPath(test.name, otherWorkDir),
-              test.anchor == Anchor::kWorkDir)
-        << test.name;
-    EXPECT_EQ(full != ExpandWindowsFullPath(test.name, otherDrive), test.anchor == Anchor::kDrive)
-        << test.name;
+    const std::string full = usual.Expand(test.name);
+    EXPECT_EQ(full != otherWorkDir.Expand(test.name), test.anchor == Anchor::kWorkDir) << test.name;
+    EXPECT_EQ(full != otherDrive.Expand(test.name), test.anchor == Anchor::kDrive) << test.name;
   }
   const struct {
     const char* name;

@@ -11,6 +11,7 @@
 
 #include "common/errors.h"
 #include "console_capture.h"
+#include "platform/directory.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;

@@ -19,7 +19,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/platform.h"
+#include "platform/directory.h"
+#include "platform/files.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 #include "scratch_folder.h"

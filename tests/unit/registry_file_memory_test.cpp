@@ -1,12 +1,12 @@
 // The memory that the registry file reader asks for, counted by a global operator new of this
 // program's own: it is built apart from the other unit tests, which allocate as usual.
-#include "platform/posix/registry_file.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <string>
+
+#include "common/registry_file.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(RegistryFile, ReadsAValueContinuedOverManyLinesWithMemoryInProportionToIt) 
     SCOPED_TRACE(std::string(c.key) + " " + std::string(c.name));
     allocatedBytes = 0;
     countingAllocations = true;
-    platform::RegistryLookup found = platform::LookUpRegistryFile(text, c.key, c.name);
+    platform::RegistryLookup found = LookUpRegistryFile(text, c.key, c.name);
     countingAllocations = false;
     EXPECT_EQ(found.value.data, c.expected);
     EXPECT_LE(allocatedBytes, c.maxBytes);

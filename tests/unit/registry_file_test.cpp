@@ -1,4 +1,4 @@
-#include "platform/posix/registry_file.h"
+#include "common/registry_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view k7Zip = "HKEY_CURRENT_USER\\Software\\7-Zip";
 
 RegistryLookup LookUp(std::string_view text, std::string_view key, std::string_view name) {
-  return platform::LookUpRegistryFile(text, key, name);
+  return LookUpRegistryFile(text, key, name);
 }
 
 bool KeyFound(std::string_view text, std::string_view key) {

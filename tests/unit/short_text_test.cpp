@@ -7,14 +7,14 @@
 TEST(ShortText, CutKeepsTheFirst255Bytes) {
   std::string long_text(300, 'x');
   long_text[254] = 'y';
-  EXPECT_EQ(ShortText::Cut(long_text).View(), long_text.substr(0, 255));
-  EXPECT_EQ(ShortText::Cut("abc").View(), "abc");
-  EXPECT_EQ(ShortText().View(), "");
+  EXPECT_EQ(std::string_view(ShortText::Cut(long_text)), long_text.substr(0, 255));
+  EXPECT_EQ(std::string_view(ShortText::Cut("abc")), "abc");
+  EXPECT_EQ(std::string_view(ShortText()), "");
 }
 
 TEST(ShortText, KeepsAnyByteValue) {
   std::string bytes("a\0b\xff", 4);
-  EXPECT_EQ(ShortText::Cut(bytes).View(), bytes);
+  EXPECT_EQ(std::string_view(ShortText::Cut(bytes)), bytes);
 }
 
 TEST(ShortText, JoinIsTheFirst255BytesOfTheWholeJoin) {
@@ -34,17 +34,12 @@ TEST(ShortText, JoinIsTheFirst255BytesOfTheWholeJoin) {
       {{"", "", "z"}, "z"},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(ShortText::Join(test.pieces).View(), test.expected);
+    EXPECT_EQ(std::string_view(ShortText::Join(test.pieces)), test.expected);
   }
 }
 
 TEST(ShortText, JoinMayReplaceOneOfItsPieces) {
   ShortText text = ShortText::Cut("C:\\dir");
   text = ShortText::Join({text, "\\"});
-  EXPECT_EQ(text.View(), "C:\\dir\\");
-}
-
-TEST(ShortText, CStringIsNulTerminated) {
-  const ShortText text = ShortText::Cut(std::string(300, 'n'));
-  EXPECT_EQ(std::string(text.CString()).size(), 255u);
+  EXPECT_EQ(std::string_view(text), "C:\\dir\\");
 }

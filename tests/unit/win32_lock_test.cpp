@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/directory.h"
 #include "platform/win32/system_calls.h"
 
 namespace {

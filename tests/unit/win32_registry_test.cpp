@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/registry.h"
 #include "platform/win32/system_calls.h"
 
 namespace {
@@ -41,7 +41,8 @@ TEST(WindowsRegistry, OpensTheKeyUnderEachRootForReadingOnly) {
   for (platform::RegistryRoot root :
        {platform::RegistryRoot::kLocalMachine, platform::RegistryRoot::kCurrentUser}) {
     platform::RegistryLookup found;
-    platform::SystemRegistry().Lookup(root, "Software\\7-Zip", "Path", found);
+    // Only the keys that the lookup opens count here.
+    static_cast<void>(platform::SystemRegistry().Lookup(root, "Software\\7-Zip", "Path", found));
   }
   platform::systemCalls = systemEntries;
   EXPECT_EQ(openings, (std::vector<Opening>{{HKEY_LOCAL_MACHINE, "Software\\7-Zip", kReadOnly},

@@ -3,10 +3,12 @@
 // loop puts entries of its own in the table's place, so only these tests run the entries' own
 // error paths.
 //
-// Not provoked here: a failure of getCurrentDirectoryW, createJobObjectA, getACP, getCommandLineW,
-// getModuleHandleA (for the program itself) and setUnhandledExceptionFilter, which the system does
-// not fail as the tool calls them; addVectoredExceptionHandler, which fails only where memory runs
-// out; exitProcess, which ends the process.
+// Not provoked here:
+// - getCurrentDirectoryW, createJobObjectA and getModuleHandleA (for the program itself): the
+//   system does not fail them as the tool calls them;
+// - getACP, getCommandLineW and setUnhandledExceptionFilter: they give no error;
+// - addVectoredExceptionHandler: it fails only where memory runs out;
+// - exitProcess: it ends the process.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/batch_reader.h"
+#include "platform/files.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 
@@ -42,7 +44,7 @@ bool BatchReader::State::SetUpRing() {
     return false;
   bool reads = false;
   if (SystemCall(&SystemCalls::ringProbeRead, ring, reads) != 0 || !reads) {
-    SystemCall(&SystemCalls::ringExit, ring);
+    systemCalls.ringExit(ring);
     return false;
   }
   buffers.resize(kBatchSize * readSize);
@@ -102,7 +104,7 @@ bool BatchReader::State::AwaitAccepted() {
 void BatchReader::State::CloseRing() {
   if (!ringOpen) return;
   if (accepted > 0 && AwaitAccepted()) accepted = 0;
-  SystemCall(&SystemCalls::ringExit, ring);
+  systemCalls.ringExit(ring);
   ringOpen = false;
 }
 
@@ -112,7 +114,7 @@ BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(
 // on a list through the states themselves: keeping one takes no memory, in a destructor, and they
 // stay reachable, so that no leak check counts them as lost.
 BatchReader::~BatchReader() {
-  Close();
+  static_cast<void>(Close());  // read only: its close loses nothing
   if (state_->accepted == 0) return;
   static State* kept = nullptr;
   state_->nextKept = kept;
@@ -129,9 +131,9 @@ SystemError BatchReader::OpenExisting(const LeftFile& file) {
 
 SystemError BatchReader::Unchanged() const { return state_->file.Unchanged(); }
 
-void BatchReader::Close() {
+SystemError BatchReader::Close() {
   state_->CloseRing();
-  state_->file.Close();
+  return state_->file.Close();
 }
 
 void BatchReader::Read(std::span<PositionedRead> batch) {

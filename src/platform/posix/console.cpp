@@ -1,3 +1,5 @@
+#include "platform/console.h"
+
 #include <unistd.h>
 
 #include <csignal>

@@ -1,15 +1,16 @@
+#include "platform/directory.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
 
 #include <algorithm>
 
+#include "platform/files.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 
 namespace platform {
-
-PathStyle NativePathStyle() { return PathStyle::kPosix; }
 
 SystemError WorkDir(std::string& folder) {
   folder.clear();
@@ -20,12 +21,6 @@ SystemError WorkDir(std::string& folder) {
   }
   if (error != 0) return SystemErrorFromErrno(error);
   folder = buffer.c_str();
-  return kSuccess;
-}
-
-// POSIX paths have no drives.
-SystemError DriveDirectory(char, std::optional<std::string>& folder) {
-  folder.reset();
   return kSuccess;
 }
 

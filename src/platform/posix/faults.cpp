@@ -1,12 +1,15 @@
 // Processor faults arrive as signals. The handler runs on a stack of its own, so that a stack
 // overflow can be reported too, and hands over to the reporter, which uses async-signal-safe
 // calls only.
+#include "platform/faults.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 
 #include "platform/posix/system_calls.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {

@@ -1,3 +1,5 @@
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +94,8 @@ SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& go
 
 File::File() = default;
 
-File::~File() { Close(); }
+// A file that was written is closed with Close first, which says whether all went out.
+File::~File() { static_cast<void>(Close()); }
 
 SystemError File::OpenExisting(const LeftFile& file) {
   struct stat status {};
@@ -100,7 +103,7 @@ SystemError File::OpenExisting(const LeftFile& file) {
   if (result != kSuccess) return result;
   // A file changed between its finding and this open holds what its finder did not leave.
   if (file.foundAs != nullptr && !SameState(status, file.foundAs->status)) {
-    Close();
+    static_cast<void>(Close());  // nothing was written: its close loses nothing
     return kErrorSharingViolation;
   }
   openedAs_ = std::make_unique<OpenedAs>(OpenedAs{file.name, status});
@@ -117,7 +120,7 @@ SystemError File::CreateAlways(const char* name, const FileIdentity& keep) {
   } else if (status.st_size != 0) {
     error = SystemErrorFromErrno(SystemCall(&SystemCalls::ftruncate, Descriptor(handle_), 0));
   }
-  if (error != kSuccess) Close();  // nothing was written: its close loses nothing
+  if (error != kSuccess) static_cast<void>(Close());  // nothing was written: it loses nothing
   return error;
 }
 

@@ -1,3 +1,5 @@
+#include "platform/process.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>

@@ -1,12 +1,14 @@
 // The registry as files: HKEY_LOCAL_MACHINE.reg and HKEY_CURRENT_USER.reg in the folder that
 // HLPMAP_REGISTRY names, or else /etc/hlpmap/HKEY_LOCAL_MACHINE.reg and
 // ${XDG_CONFIG_HOME:-$HOME/.config}/hlpmap/HKEY_CURRENT_USER.reg.
+#include "platform/registry.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "platform/posix/registry_file.h"
+#include "common/registry_file.h"
 #include "platform/posix/system_calls.h"
 
 namespace platform {

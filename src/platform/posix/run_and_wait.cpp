@@ -2,12 +2,15 @@
 // of the run (SIGTERM, SIGINT, SIGHUP: a build tool that stops, `timeout`, Control-C, a terminal
 // that closes) ends the program first, so that it cannot go on writing there once the run has
 // ended.
+#include "platform/run_and_wait.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <csignal>
 
+#include "platform/files.h"
 #include "platform/posix/system_calls.h"
 #include "platform/posix/system_error.h"
 
@@ -49,7 +52,10 @@ void Cancel(int signal) {
       SystemCall(&SystemCalls::kill, program->child, SIGKILL);
       SystemCall(&SystemCalls::waitpid, program->child, 0, ended, status);
     }
-    for (const std::string& name : program->madeFiles) RemoveFile(name.c_str(), program->keep);
+    // The run ends by the signal all the same: a file that cannot go stays.
+    for (const std::string& name : program->madeFiles) {
+      static_cast<void>(RemoveFile(name.c_str(), program->keep));
+    }
   }
   SystemCall(&SystemCalls::signal, signal, SIG_DFL);
   sigset_t only;

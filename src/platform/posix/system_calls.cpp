@@ -103,11 +103,7 @@ SystemCalls systemCalls = {
           io_uring_cqe* completion = nullptr;
           return -io_uring_wait_cqe_nr(&ring, &completion, count);
         },
-    .ringExit =
-        [](io_uring& ring) {
-          io_uring_queue_exit(&ring);
-          return 0;
-        },
+    .ringExit = [](io_uring& ring) { io_uring_queue_exit(&ring); },
 #endif
     .exit = [](int status) { _exit(status); },
 };

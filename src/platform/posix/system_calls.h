@@ -1,7 +1,8 @@
 // Every call that the tool makes to the system, in one table: nothing outside it calls the
-// system. Each entry has one shape: it returns 0, or the errno of its failure, whether the system
-// sets errno or returns the error (posix_spawn, liburing); what a call gives back comes through its
-// last parameters. A test program may put functions of its own in the table's place, to make any
+// system. An entry returns 0, or the errno of its failure, whether the system sets errno or returns
+// the error (posix_spawn, liburing). An entry of a call that the system never fails returns
+// nothing, and is called without SystemCall. What a call gives back comes through its last
+// parameters. A test program may put functions of its own in the table's place, to make any
 // call fail.
 #pragma once
 
@@ -18,7 +19,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
@@ -57,7 +58,7 @@ struct SystemCalls {
   int (*ringProbeRead)(io_uring& ring, bool& supported);
   int (*ringSubmitAndWait)(io_uring& ring, unsigned waitCount, unsigned& submitted);
   int (*ringWait)(io_uring& ring, unsigned count);
-  int (*ringExit)(io_uring& ring);
+  void (*ringExit)(io_uring& ring);
 #endif
   void (*exit)(int status);  // never returns
 };

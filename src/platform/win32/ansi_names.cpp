@@ -12,7 +12,7 @@ std::string Convert(std::wstring_view text, bool& substituted) {
   // Where the ANSI code page is UTF-8 every character has its spelling, and the flags and the
   // default character must be left out; only a broken surrogate pair fails.
   UINT codePage = 0;
-  SystemCall(&SystemCalls::getACP, codePage);  // never fails
+  systemCalls.getACP(codePage);
   const bool utf8 = codePage == CP_UTF8;
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;

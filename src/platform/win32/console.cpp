@@ -1,3 +1,5 @@
+#include "platform/console.h"
+
 #include "platform/win32/system_calls.h"
 
 namespace platform {

@@ -1,3 +1,5 @@
+#include "platform/directory.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -60,8 +62,6 @@ std::uint64_t Fnv1a(const std::wstring& text) {
 }
 
 }  // namespace
-
-PathStyle NativePathStyle() { return PathStyle::kWindows; }
 
 SystemError WorkDir(std::string& folder) {
   folder.clear();

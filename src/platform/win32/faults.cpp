@@ -1,5 +1,7 @@
 // Processor faults and other system exceptions that nothing handles reach the unhandled
 // exception filter, which turns them into an error number and hands over to the reporter.
+#include "platform/faults.h"
+
 #include "platform/win32/system_calls.h"
 
 namespace platform {
@@ -54,7 +56,7 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   // a stack overflow ends the run as the system ends it.
   ULONG guarantee = 64 * 1024;
   SystemCall(&SystemCalls::setThreadStackGuarantee, guarantee);
-  SystemCall(&SystemCalls::setUnhandledExceptionFilter, HandleFault);
+  systemCalls.setUnhandledExceptionFilter(HandleFault);
   // Where the system refuses it, those exceptions are resumed.
   SystemCall(&SystemCalls::addVectoredExceptionHandler, HandleResumedFault);
 }

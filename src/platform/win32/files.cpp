@@ -1,3 +1,5 @@
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -64,7 +66,8 @@ struct File::OpenedAs {
 
 File::File() = default;
 
-File::~File() { Close(); }
+// A file that was written is closed with Close first, which says whether all went out.
+File::~File() { static_cast<void>(Close()); }
 
 SystemError File::OpenExisting(const LeftFile& file) {
   const SystemError error =
@@ -73,7 +76,7 @@ SystemError File::OpenExisting(const LeftFile& file) {
   LONGLONG size = 0;
   const DWORD sizeError = SystemCall(&SystemCalls::getFileSize, Handle(handle_), size);
   if (sizeError != ERROR_SUCCESS) {
-    Close();
+    static_cast<void>(Close());  // nothing was written: its close loses nothing
     return SystemErrorOf(sizeError);
   }
   openedAs_ = std::make_unique<OpenedAs>(OpenedAs{size});
@@ -94,7 +97,7 @@ SystemError File::CreateAlways(const char* name, const FileIdentity& keep) {
     // A file opens at its start: its end goes there.
     error = SystemCall(&SystemCalls::setEndOfFile, Handle(handle_));
   }
-  if (error != ERROR_SUCCESS) Close();  // nothing was written: its close loses nothing
+  if (error != ERROR_SUCCESS) static_cast<void>(Close());  // nothing was written: it loses nothing
   return SystemErrorOf(error);
 }
 

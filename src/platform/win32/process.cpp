@@ -1,3 +1,5 @@
+#include "platform/process.h"
+
 #include <cstdlib>
 
 #include "platform/win32/ansi_names.h"
@@ -9,7 +11,7 @@ namespace platform {
 // the look-alike that GetCommandLineA would give: such an argument names no file.
 std::optional<std::string> RawCommandLine() {
   const wchar_t* commandLine = L"";
-  SystemCall(&SystemCalls::getCommandLineW, commandLine);  // never fails
+  systemCalls.getCommandLineW(commandLine);
   return AnsiNameOrNone(commandLine);
 }
 

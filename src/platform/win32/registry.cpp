@@ -1,3 +1,5 @@
+#include "platform/registry.h"
+
 #include <string>
 
 #include "platform/win32/ansi_names.h"

@@ -1,3 +1,6 @@
+#include "platform/run_and_wait.h"
+
+#include "platform/files.h"
 #include "platform/win32/system_calls.h"
 
 namespace platform {

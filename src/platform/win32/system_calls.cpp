@@ -112,11 +112,7 @@ SystemCalls systemCalls = {
                                  static_cast<int>(text.size()), buffer, size, nullptr, nullptr, 0);
           return ErrorOf(length != 0);
         },
-    .getACP =
-        [](UINT& codePage) {
-          codePage = GetACP();
-          return DWORD{ERROR_SUCCESS};
-        },
+    .getACP = [](UINT& codePage) { codePage = GetACP(); },
     .wideCharToMultiByte =
         [](DWORD flags, std::wstring_view text, char* buffer, int size, const char* defaultChar,
            BOOL* usedDefault, int& length) {
@@ -175,22 +171,16 @@ SystemCalls systemCalls = {
         },
     .regCloseKey = [](HKEY key) { return static_cast<DWORD>(RegCloseKey(key)); },
     .getStdHandle = [](DWORD which, HANDLE& handle) { return Opened(GetStdHandle(which), handle); },
-    .getCommandLineW =
-        [](const wchar_t*& commandLine) {
-          commandLine = GetCommandLineW();
-          return DWORD{ERROR_SUCCESS};
-        },
+    .getCommandLineW = [](const wchar_t*& commandLine) { commandLine = GetCommandLineW(); },
     .getModuleHandleA =
         [](HMODULE& module) {
           module = GetModuleHandleA(nullptr);
           return ErrorOf(module != nullptr);
         },
     .setThreadStackGuarantee = [](ULONG& size) { return ErrorOf(SetThreadStackGuarantee(&size)); },
+    // It gives the filter before it, or none.
     .setUnhandledExceptionFilter =
-        [](LPTOP_LEVEL_EXCEPTION_FILTER filter) {
-          SetUnhandledExceptionFilter(filter);  // gives the filter before it, or none: never fails
-          return DWORD{ERROR_SUCCESS};
-        },
+        [](LPTOP_LEVEL_EXCEPTION_FILTER filter) { SetUnhandledExceptionFilter(filter); },
     .addVectoredExceptionHandler =
         [](PVECTORED_EXCEPTION_HANDLER handler) {
           return ErrorOf(AddVectoredExceptionHandler(1, handler) != nullptr);

@@ -1,7 +1,8 @@
 // Every call that the tool makes to the system, in one table: nothing outside it calls the
-// system. Each entry has one shape: it returns 0, or the system error code of its failure,
-// whether the system leaves it for GetLastError or returns it (the registry calls); what a call
-// gives back comes through its last parameters. A test program may put functions of its own in
+// system. An entry returns 0, or the system error code of its failure, whether the system leaves
+// it for GetLastError or returns it (the registry calls). An entry of a call that the system never
+// fails returns nothing, and is called without SystemCall. What a call gives back comes through
+// its last parameters. A test program may put functions of its own in
 // the table's place, to make any call fail.
 #pragma once
 
@@ -9,15 +10,15 @@
 
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
 struct SystemCalls {
   // Files
-  DWORD (*createFileA)
+  DWORD(*createFileA)
   (const char* name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle);
-  DWORD (*createFileW)
+  DWORD(*createFileW)
   (const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle);
   // `got` and `written` may be fewer bytes than asked, as the system may give.
   DWORD (*readFile)(HANDLE file, void* buffer, DWORD size, DWORD& got);
@@ -42,8 +43,8 @@ struct SystemCalls {
   DWORD (*lcMapStringEx)(std::wstring_view text, wchar_t* buffer, int size, int& length);
   // The ANSI code page, and conversions between it and UTF-16: each gives the length it wrote, or
   // with no buffer the size it needs.
-  DWORD (*getACP)(UINT& codePage);
-  DWORD (*wideCharToMultiByte)
+  void (*getACP)(UINT& codePage);
+  DWORD(*wideCharToMultiByte)
   (DWORD flags, std::wstring_view text, char* buffer, int size, const char* defaultChar,
    BOOL* usedDefault, int& length);
   DWORD (*multiByteToWideChar)(std::string_view text, wchar_t* buffer, int size, int& length);
@@ -53,7 +54,7 @@ struct SystemCalls {
   // Child processes
   DWORD (*createJobObjectA)(HANDLE& job);
   DWORD (*setInformationJobObject)(HANDLE job, JOBOBJECT_EXTENDED_LIMIT_INFORMATION& limits);
-  DWORD (*createProcessA)
+  DWORD(*createProcessA)
   (char* commandLine, DWORD flags, STARTUPINFOA& startup, PROCESS_INFORMATION& process);
   DWORD (*assignProcessToJobObject)(HANDLE job, HANDLE process);
   DWORD (*terminateProcess)(HANDLE process, UINT exitCode);
@@ -65,10 +66,10 @@ struct SystemCalls {
   DWORD (*regCloseKey)(HKEY key);
   // The process
   DWORD (*getStdHandle)(DWORD which, HANDLE& handle);
-  DWORD (*getCommandLineW)(const wchar_t*& commandLine);
+  void (*getCommandLineW)(const wchar_t*& commandLine);
   DWORD (*getModuleHandleA)(HMODULE& module);
   DWORD (*setThreadStackGuarantee)(ULONG& size);
-  DWORD (*setUnhandledExceptionFilter)(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+  void (*setUnhandledExceptionFilter)(LPTOP_LEVEL_EXCEPTION_FILTER filter);
   DWORD (*addVectoredExceptionHandler)(PVECTORED_EXCEPTION_HANDLER handler);
   void (*exitProcess)(UINT status);  // never returns
 };

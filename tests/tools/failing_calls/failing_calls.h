@@ -9,7 +9,8 @@
 // The call fails only where the way applies to it; the run goes on as the tool goes on. When the
 // run ends, standard error lists the calls made, one a line after "calls:", and the one that
 // failed, as "failed: N NAME WAY". A call's line is its name, and, after a tab, what it acts on
-// where the call names it (namespace subject below).
+// where the call names it (namespace subject below). A call that the system never fails has an
+// entry that returns nothing: it is neither counted nor listed.
 #pragma once
 
 #include <algorithm>

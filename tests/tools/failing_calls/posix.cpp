@@ -134,7 +134,7 @@ const SystemCalls counted = {
     COUNTED(ringProbeRead),
     COUNTED(ringSubmitAndWait),
     COUNTED(ringWait),
-    COUNTED(ringExit),
+    .ringExit = system.ringExit,
 #endif
     .exit = Exit,
 };

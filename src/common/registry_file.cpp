@@ -1,11 +1,10 @@
-#include "platform/posix/registry_file.h"
+#include "common/registry_file.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
-namespace platform {
 namespace {
 
 // UTF-16LE (after its byte-order mark) as UTF-8; unpaired surrogates become U+FFFD.
@@ -122,20 +121,20 @@ std::optional<std::string> ParseHexBytes(std::string_view list) {
 // in UTF-16LE too; REGEDIT4 files keep the bytes given.
 enum class FileVersion { kRegedit4, kVersion5 };
 
-std::optional<RegistryValue> ParseData(std::string_view data, FileVersion version) {
+std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVersion version) {
   if (data.starts_with('"')) {
     std::optional<std::string> text = TakeQuoted(data);
     if (!text || !TrimLeft(data).empty()) return std::nullopt;
-    return RegistryValue{kRegSz, *text + '\0'};
+    return platform::RegistryValue{platform::kRegSz, *text + '\0'};
   }
   if (StartsWithIgnoringCase(data, "dword:")) {
     std::optional<std::uint32_t> value = ParseHex(data.substr(6));
     if (!value) return std::nullopt;
     std::string bytes;
     for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(*value >> shift & 0xFF);
-    return RegistryValue{kRegDword, bytes};
+    return platform::RegistryValue{platform::kRegDword, bytes};
   }
-  std::uint32_t type = kRegBinary;
+  std::uint32_t type = platform::kRegBinary;
   if (StartsWithIgnoringCase(data, "hex(")) {
     std::size_t close = data.find("):");
     std::optional<std::uint32_t> parsed =
@@ -150,10 +149,11 @@ std::optional<RegistryValue> ParseData(std::string_view data, FileVersion versio
   }
   std::optional<std::string> bytes = ParseHexBytes(data);
   if (!bytes) return std::nullopt;
-  if (version == FileVersion::kVersion5 && (type == kRegSz || type == kRegExpandSz)) {
-    return RegistryValue{type, Utf8FromUtf16(*bytes)};
+  if (version == FileVersion::kVersion5 &&
+      (type == platform::kRegSz || type == platform::kRegExpandSz)) {
+    return platform::RegistryValue{type, Utf8FromUtf16(*bytes)};
   }
-  return RegistryValue{type, *bytes};
+  return platform::RegistryValue{type, *bytes};
 }
 
 // Whether deleting the key at `deleted` deletes the key at `path`: it is that key or one above it.
@@ -232,9 +232,9 @@ void PassContinuedLines(std::string_view data, std::string_view& rest, std::stri
 
 }  // namespace
 
-RegistryLookup LookUpRegistryFile(std::string_view text, std::string_view keyPath,
-                                  std::string_view valueName) {
-  RegistryLookup found;
+platform::RegistryLookup LookUpRegistryFile(std::string_view text, std::string_view keyPath,
+                                            std::string_view valueName) {
+  platform::RegistryLookup found;
   std::string decoded;
   std::string_view rest = DecodeText(text, decoded);
   std::string_view line;
@@ -268,12 +268,10 @@ RegistryLookup LookUpRegistryFile(std::string_view text, std::string_view keyPat
     } else {
       std::string data;
       PassContinuedLines(split->data, rest, &data);
-      if (std::optional<RegistryValue> value = ParseData(data, *version)) {
+      if (std::optional<platform::RegistryValue> value = ParseData(data, *version)) {
         found.value = std::move(*value);
       }
     }
   }
   return found;
 }
-
-}  // namespace platform

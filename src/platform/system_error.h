@@ -1,0 +1,40 @@
+// How a call of the platform layer fails. Each concern of the layer has a header here; posix/ and
+// win32/ implement it in a file of the same name, and the build compiles one of them. Each makes
+// every call to the system through its one table of them (system_calls.h). A call that can fail
+// returns a SystemError, on every system: the rest of the tool has one error path. What a call
+// gives back comes through its last parameters.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// A Windows system error code; kSuccess means success. These are the codes that the POSIX side
+// gives and that the error mapping treats apart. Windows may return any other. A caller that drops
+// one says so, and why.
+enum class [[nodiscard]] SystemError : std::uint32_t{};
+constexpr std::uint32_t Code(SystemError error) { return static_cast<std::uint32_t>(error); }
+constexpr SystemError kSuccess{0};
+constexpr SystemError kErrorFileNotFound{2};
+constexpr SystemError kErrorPathNotFound{3};
+constexpr SystemError kErrorTooManyOpenFiles{4};
+constexpr SystemError kErrorAccessDenied{5};
+constexpr SystemError kErrorInvalidHandle{6};
+constexpr SystemError kErrorWriteProtect{19};  // the first of the device errors, 19 to 31
+constexpr SystemError kErrorGenFailure{31};    // the last of them
+constexpr SystemError kErrorSharingViolation{32};
+constexpr SystemError kErrorInvalidParameter{87};
+constexpr SystemError kErrorDiskFull{112};
+constexpr SystemError kErrorNegativeSeek{131};
+constexpr SystemError kErrorDirNotEmpty{145};
+constexpr SystemError kErrorAlreadyExists{183};
+// A program that ran but did not end by itself with exit code 0.
+constexpr SystemError kErrorProcessAborted{1067};
+// A name that the ANSI code page cannot spell. The system would put a look-alike in its place: a
+// Greek capital omega would become "O".
+constexpr SystemError kErrorNoUnicodeTranslation{1113};
+// A POSIX error without a Windows counterpart comes back as this plus errno. The sum is clear of
+// every number that the error table names.
+constexpr std::uint32_t kErrorFromErrno = 10000;
+
+}  // namespace platform
