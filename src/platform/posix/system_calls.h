@@ -39,8 +39,8 @@ struct SystemCalls {
   int (*chdir)(const char* folder);
   int (*realpath)(const char* name, char* resolved);  // `resolved` has room for PATH_MAX bytes
   int (*flock)(int descriptor, int operation);
-  // Made once, never through SystemCall: a start that fails in the child comes back as the
-  // spawn's own error, and EINTR there is a start that may fail so each time it is made.
+  // Made once, never through SystemCall. A start that fails in the child comes back as the
+  // spawn's own error. EINTR there may come back each time the start is made.
   int (*spawn)(pid_t& child, const char* program, const posix_spawnattr_t& attributes,
                char* const arguments[]);
   // `ended` is the child's number once it has ended, 0 while it runs (WNOHANG).

@@ -96,10 +96,10 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
   return spelled;
 }
 
-// The run's names may separate with "/"; the folder is entered with "\".
-// Windows drops the trailing blanks and dots of a path's last segment, and takes a few names for
-// devices (CON): "f " would enter the folder "f", not the folder "f " that holds the help file
-// that 7-Zip is given. A folder is entered only where the system names it as the run does.
+// The run's names may separate with "/"; the folder is entered with "\". Windows drops the
+// trailing blanks and dots of a path's last segment, and takes a few names (CON) for devices. So
+// "f " would enter the folder "f", not the folder "f " that holds the help file 7-Zip is given.
+// A folder is entered only where the system names it as the run does.
 SystemError EnterWorkDir(const std::string& folder) {
   std::string name = folder;
   std::ranges::replace(name, '/', '\\');
