@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "platform/call_stack.h"
-#include "platform/faults.h"
 #include "platform/system_error.h"
 
 // An error number: what the error table is looked up by. I/O errors, processor faults and the

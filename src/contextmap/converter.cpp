@@ -14,7 +14,6 @@
 #include "common/log_texts.h"
 #include "common/text_channel.h"
 #include "contextmap/ivb_record.h"
-#include "platform/batch_reader.h"
 #include "platform/call_stack.h"
 #include "platform/files.h"
 

@@ -10,7 +10,7 @@
 #include "common/errors.h"
 #include "common/text_channel.h"
 #include "platform/call_stack.h"
-#include "platform/faults.h"
+#include "platform/system_error.h"
 
 // The report for an error object, which is an Exception: its class name and its message.
 // Addresses are report offsets.

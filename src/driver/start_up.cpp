@@ -7,7 +7,7 @@
 #include "driver/fatal_report.h"
 #include "platform/call_stack.h"
 #include "platform/console.h"
-#include "platform/faults.h"
+#include "platform/system_error.h"
 #include "platform/process.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // The batch reader of a system that takes reads one at a time: the reads of a batch are made in
 // turn. On Windows each is a SetFilePointer and a ReadFile (overlapped reads cost far more under
 // Wine); on a POSIX system without io_uring, one pread.
-#include "platform/batch_reader.h"
 #include "platform/files.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-// How a call of the platform layer fails. Each concern of the layer has a header here; posix/ and
+// How a call of the platform layer fails, and the faults that end the process. Each concern of the layer has a header here; posix/ and
 // win32/ implement it in a file of the same name, and the build compiles one of them. Each makes
 // every call to the system through its one table of them (system_calls.h). A call that can fail
 // returns a SystemError, on every system: the rest of the tool has one error path. What a call
@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "platform/call_stack.h"
 
 namespace platform {
 
@@ -36,5 +38,25 @@ constexpr SystemError kErrorNoUnicodeTranslation{1113};
 // A POSIX error without a Windows counterpart comes back as this plus errno. The sum is clear of
 // every number that the error table names.
 constexpr std::uint32_t kErrorFromErrno = 10000;
+
+// A processor fault, or an exception of the system that nothing handles. The error table gives
+// each kind its number.
+enum class Fault {
+  kAccessViolation,  // an invalid memory access, or an illegal instruction
+  kStackOverflow,
+  kIntegerDivideByZero,
+  kIntegerOverflow,
+  kFloatingPoint,
+  kPrivilegedInstruction,
+  kSevereException,  // Control-C exit, and any other exception of error severity
+  kOtherException,
+};
+
+// Called with the kind of fault and the address of the faulting instruction. It must end the
+// process, and may use async-signal-safe calls only.
+using FaultReporter = void (*)(Fault fault, CodeAddress address);
+
+// Routes faults to the reporter (faults.cpp of each system).
+void InstallFaultHandler(FaultReporter reporter);
 
 }  // namespace platform

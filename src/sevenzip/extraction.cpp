@@ -13,7 +13,6 @@
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/run_and_wait.h"
 #include "sevenzip/full_path.h"
 #include "sevenzip/locator.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/files.h"
 #include "common/short_text.h"
-#include "platform/run_and_wait.h"
+#include "platform/process.h"
 
 // Expands the CHM argument to its full path, enters its folder and holds it against other runs,
 // runs 7-Zip there to extract "#IVB" and "#STRINGS" (removing any earlier pair first), and

@@ -22,7 +22,6 @@
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/posix/system_calls.h"
-#include "platform/posix/system_error.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "platform/posix/system_error.h"
+#include "platform/posix/system_calls.h"
 
 #include <gtest/gtest.h>
 

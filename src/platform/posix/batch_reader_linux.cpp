@@ -13,10 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/batch_reader.h"
 #include "platform/files.h"
 #include "platform/posix/system_calls.h"
-#include "platform/posix/system_error.h"
 
 namespace platform {
 

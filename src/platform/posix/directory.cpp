@@ -8,7 +8,6 @@
 
 #include "platform/files.h"
 #include "platform/posix/system_calls.h"
-#include "platform/posix/system_error.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Processor faults arrive as signals. The handler runs on a stack of its own, so that a stack
 // overflow can be reported too, and hands over to the reporter, which uses async-signal-safe
 // calls only.
-#include "platform/faults.h"
+#include "platform/system_error.h"
 
 #include <signal.h>
 #include <sys/resource.h>

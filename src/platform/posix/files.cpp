@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/posix/system_calls.h"
-#include "platform/posix/system_error.h"
 
 namespace platform {
 

@@ -77,6 +77,9 @@ int SystemCall(int (*SystemCalls::*entry)(Parameters...), Arguments&&... argumen
   return error;
 }
 
+// The Windows system error code that stands for an errno value.
+SystemError SystemErrorFromErrno(int error);
+
 // Writes all the bytes, in as many writes as the system needs; `written` tells how many went out.
 SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& written);
 

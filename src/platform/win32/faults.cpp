@@ -1,6 +1,6 @@
 // Processor faults and other system exceptions that nothing handles reach the unhandled
 // exception filter, which turns them into an error number and hands over to the reporter.
-#include "platform/faults.h"
+#include "platform/system_error.h"
 
 #include "platform/win32/system_calls.h"
 
