@@ -9,8 +9,7 @@
 
 namespace {
 
-// The class names and messages are the tool's fixed output, which the fatal report prints and
-// users match byte for byte.
+// The fatal report prints these byte for byte.
 constexpr std::string_view kInOutClass = "EInOutError";
 constexpr std::string_view kOutOfMemoryClass = "EOutOfMemory";
 constexpr std::string_view kUnknownClass = "Exception";
@@ -22,8 +21,8 @@ std::shared_ptr<const Exception> invalidPointer;
 
 using platform::Fault;
 
-// Every fact of an error number: its class name and message, where its object is kept when it is
-// made at start-up (1 and 203 are one error), and the processor fault that it stands for.
+// An error number's class name and message, where its object is kept when made at start-up (1 and
+// 203 are one error), and the processor fault it stands for.
 struct ErrorEntry {
   ErrorNumber number;
   // Neither for an unknown run-time error, of the class Exception, whose message tells its number.
@@ -59,8 +58,7 @@ constexpr ErrorEntry kErrorTable[] = {
     {ErrorNumber::kOtherException, {}, {}, nullptr, Fault::kOtherException},
 };
 
-// A description holds every message whole: the table's, and an unknown error's with the most
-// digits an error number can have.
+// A description holds every message whole, an unknown error's with its most digits too.
 constexpr std::size_t kMessageField = std::tuple_size_v<decltype(ErrorDescription::message)>;
 static_assert(std::ranges::all_of(kErrorTable, [](const ErrorEntry& entry) {
   return entry.message.size() <= kMessageField;
@@ -127,10 +125,9 @@ std::shared_ptr<const Exception> ErrorFromNumber(ErrorNumber number) {
   return entry != nullptr && entry->prepared != nullptr ? *entry->prepared : MakeError(number);
 }
 
-// The device errors move clear of the I/O numbers (19 to 31 become 150 to 162); a sharing
-// violation, a folder that is not empty and a name that exists already are all "Access denied";
-// a full disk is the I/O error of a failed write. Every other code is its own number, taken to
-// its low 16 bits.
+// The device errors 19 to 31 become 150 to 162, clear of the I/O numbers. A sharing violation, a
+// folder not empty and a name that exists are "Access denied"; a full disk is a failed write's
+// 101. Any other code is its own number, cut to its low 16 bits.
 ErrorNumber IoErrorFromSystemError(platform::SystemError error) {
   constexpr std::uint32_t kDeviceErrorShift = 131;
   const std::uint32_t code = platform::Code(error);

@@ -1,5 +1,4 @@
-// The errors that end a run. Every one is an Exception; nothing in the tool catches them but the
-// top of the run, which hands them to the fatal report.
+// The errors that end a run. Only the top of the run catches them, for the fatal report.
 #pragma once
 
 #include <array>
@@ -12,10 +11,9 @@
 #include "platform/call_stack.h"
 #include "platform/system_error.h"
 
-// An error number: what the error table is looked up by. I/O errors, processor faults and the
-// run-time errors share the one table. A Windows system code becomes an error number only
-// through IoErrorFromSystemError, and any 16-bit value may come out of it; those with a meaning
-// of their own are named here.
+// An error number: the key of the one table of I/O errors, processor faults and run-time errors.
+// A system code becomes one through IoErrorFromSystemError, as any 16-bit value; those with a
+// meaning of their own are named here.
 enum class ErrorNumber : std::uint16_t {
   // I/O errors.
   kInvalidFunction = 1,  // a system call's ERROR_INVALID_FUNCTION; the table says out of memory
@@ -43,9 +41,7 @@ enum class ErrorNumber : std::uint16_t {
   kOtherException = 255,
 };
 
-// An error that ends the run: the class name and the message that the fatal report prints. An
-// error number gives both through the error table; a step that raises an error of its own names
-// them itself.
+// An error that ends the run: the class name and the message that the fatal report prints.
 class Exception {
  public:
   Exception(std::string_view className, std::string message)
@@ -62,8 +58,8 @@ class Exception {
 // The error number of a processor fault or an unhandled system exception.
 ErrorNumber ErrorFromFault(platform::Fault fault);
 
-// Class name and message of an error number, without allocating: the fault handler uses it. The
-// field holds every message whole, as the error table is checked to fit it when it is compiled.
+// Class name and message of an error number, without allocating, for the fault handler. The
+// field holds every message of the table whole, as the compiler checks.
 struct ErrorDescription {
   std::string_view className;
   std::array<char, 40> message;
@@ -73,12 +69,11 @@ struct ErrorDescription {
 };
 ErrorDescription DescribeError(ErrorNumber number);
 
-// Makes the errors that must not need memory when they happen: out of memory and an invalid
-// pointer.
+// Makes the errors that must need no memory when they happen: out of memory, invalid pointer.
 void PrepareErrors();
 bool ErrorsPrepared();
 
-// The error object for a number: an I/O error number or the number of a processor fault.
+// The error object for an I/O error number or the number of a processor fault.
 std::shared_ptr<const Exception> ErrorFromNumber(ErrorNumber number);
 
 // The I/O error number for a Windows system error code.
@@ -95,11 +90,10 @@ struct RaisedError {
   std::size_t callerCount;
 };
 
-// Raises the error at the return address into the caller of Raise, or, with `skip`, that many
-// routines further out.
+// Raises the error at the return address into the caller of Raise, or `skip` routines further out.
 [[noreturn]] void Raise(std::shared_ptr<const Exception> error, std::size_t skip = 0);
 
 // The error as raised at the return address into the caller of RaisedHere, for a failure that
-// cannot be thrown (throwing takes memory) and goes straight to the fatal report. Without an
-// error object, for a failure before the error objects exist, it is reported by its number.
+// goes straight to the fatal report (throwing takes memory). Without an object, before the error
+// objects exist, it is reported by its number.
 RaisedError RaisedHere(std::shared_ptr<const Exception> error, ErrorNumber number);

@@ -1,6 +1,7 @@
 #include "common/registry_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,21 +24,11 @@ std::string Utf8FromUtf16(std::string_view bytes) {
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = 0xFFFD;
     }
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | code >> 6);
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      text += static_cast<char>(0xE0 | code >> 12);
-      text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text += static_cast<char>(0xF0 | code >> 18);
-      text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-      text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    // A lead byte, then up to three bytes of 6 bits each.
+    const int more = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    constexpr unsigned char kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
+    text += static_cast<char>(kLead[more] | code >> (6 * more));
+    for (int k = more - 1; k >= 0; --k) text += static_cast<char>(0x80 | (code >> (6 * k) & 0x3F));
   }
   return text;
 }
@@ -88,16 +79,13 @@ std::optional<std::string> TakeQuoted(std::string_view& text) {
   return std::nullopt;
 }
 
+// One to eight hex digits, and nothing else.
 std::optional<std::uint32_t> ParseHex(std::string_view digits) {
-  if (digits.empty() || digits.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
-  for (char digit : digits) {
-    int nibble = digit >= '0' && digit <= '9'   ? digit - '0'
-                 : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
-                 : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
-                                                : -1;
-    if (nibble < 0) return std::nullopt;
-    value = value << 4 | static_cast<std::uint32_t>(nibble);
+  const char* end = digits.data() + digits.size();
+  if (digits.empty() || digits.size() > 8 ||
+      std::from_chars(digits.data(), end, value, 16).ptr != end) {
+    return std::nullopt;
   }
   return value;
 }

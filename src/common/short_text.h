@@ -15,9 +15,13 @@ class ShortText {
 
   // The first 255 bytes of the text. The one way from an unbounded text to a ShortText, so that
   // every place where bytes may be lost says so.
-  static ShortText Cut(std::string_view text);
+  static ShortText Cut(std::string_view text) { return ShortText(text); }
   // The pieces in order, each giving as many bytes as still fit.
-  static ShortText Join(std::initializer_list<std::string_view> pieces);
+  static ShortText Join(std::initializer_list<std::string_view> pieces) {
+    std::string joined;
+    for (std::string_view piece : pieces) joined.append(piece.substr(0, kCapacity - joined.size()));
+    return ShortText(joined);
+  }
 
   // Nothing is lost this way round, so it may happen unasked.
   operator std::string_view() const { return bytes_; }  // NOLINT: reads like a text

@@ -14,9 +14,8 @@
 // Every line the tool writes, on the console, in the fatal report and in MAP.H, ends so.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// The sink is called with the bytes to hand over and returns true only when every byte was
-// written. It is held as it is given, a function or a lambda, so that a channel takes no memory
-// beyond its own: the fault handler writes its report through one.
+// The sink takes the bytes to hand over and returns true only when every byte was written. It is
+// held as given, a function or a lambda: a channel takes no other memory, for the fault handler.
 template <typename Sink>
 class TextChannel {
  public:
@@ -26,8 +25,8 @@ class TextChannel {
   TextChannel(const TextChannel&) = delete;
   TextChannel& operator=(const TextChannel&) = delete;
 
-  // Appends the bytes, handing the buffer over each time it is full. Does nothing while an I/O
-  // error is pending; a failed hand-over drops the buffer and leaves the I/O error 101 pending.
+  // Appends the bytes, handing the buffer over when full. Does nothing while an I/O error is
+  // pending. A failed hand-over drops the buffer and leaves the I/O error 101 pending.
   void Write(std::string_view bytes) {
     while (!bytes.empty() && !IoErrorPending()) {
       if (used_ == buffer_.size()) {

@@ -32,7 +32,7 @@ LogTargets CheckLogTargets(const std::vector<std::string>& arguments) {
   CheckIo(platform::TargetOf(platform::StandardStream::kError, targets.error));
   // A help file that cannot be looked at here is looked at again once its folder is held.
   platform::FileIdentity helpFile;
-  if (targets.output.file && arguments.size() == 1 &&
+  if (targets.output && arguments.size() == 1 &&
       platform::IdentityOf(arguments.front().c_str(), helpFile) == platform::kSuccess &&
       platform::WritesInto(targets.output, std::span(&helpFile, 1))) {
     platform::EndProcess(kFatalStatus);

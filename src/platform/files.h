@@ -12,8 +12,8 @@
 
 namespace platform {
 
-// What makes a file itself, whatever the spelling, the case or the links that lead to it. On
-// POSIX it is its device and inode; on Windows its volume serial number and file index.
+// What makes a file itself, whatever name, case or link leads to it: device and inode on POSIX,
+// volume serial number and file index on Windows.
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
@@ -21,25 +21,21 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// Sets `identity` to that of the file the name leads to, links followed. Fails where the file
-// cannot be looked at: kErrorFileNotFound for a name that is not there.
+// The identity of the file that the name leads to, links followed. kErrorFileNotFound where
+// nothing is there.
 SystemError IdentityOf(const char* name, FileIdentity& identity);
 
 enum class StandardStream { kOutput, kError };
-// The file on disk that a standard stream writes into. It is none for a terminal, a pipe or a
-// closed stream.
-struct StreamTarget {
-  std::optional<FileIdentity> file;
-};
-// Sets `target` to what the stream writes into.
+// The file on disk that a standard stream writes into; none for a terminal, a pipe or a closed
+// stream.
+using StreamTarget = std::optional<FileIdentity>;
 SystemError TargetOf(StandardStream stream, StreamTarget& target);
 // Whether writes to the target land in one of the files.
 bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files);
 
-// A file that another program has just left for this run to open, as the run found it. It holds
-// the file's name. Where the system has no share modes (POSIX), it also holds what the file was
-// then, so that File::OpenExisting opens only that file, unchanged. The step that finds it hands
-// it to the step that opens it.
+// A file that another program has just left for this run, as the run found it. Where the system
+// has no share modes (POSIX), it also holds what the file was then: File::OpenExisting opens only
+// that file, unchanged.
 struct LeftFile {
   struct FoundAs;  // each system's own; none where share modes keep other writers out
 
@@ -47,8 +43,8 @@ struct LeftFile {
   std::shared_ptr<const FoundAs> foundAs;
 };
 
-// A file that is read forward, or written. A file read at positions is a BatchReader, which keeps
-// a File of its own: no file is read both ways.
+// A file read forward, or written. A file read at positions is a BatchReader, with a File of its
+// own.
 class File {
   friend class BatchReader;
 
@@ -58,36 +54,29 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes the handle, never flushes anything
 
-  // Opens the file for reading and writing, and lets others only read it. Where the system has no
-  // share modes (POSIX), only a regular file opens (else kErrorAccessDenied). It must be the file
-  // that was found, unchanged (else kErrorSharingViolation). What it is and holds is kept for
-  // Unchanged.
+  // Opens the file for reading and writing; others may only read it. On POSIX only a regular file
+  // opens (else kErrorAccessDenied), and only as it was found (else kErrorSharingViolation).
   SystemError OpenExisting(const LeftFile& file);
-  // Creates the file, or empties it where it exists, for writing, and lets others only read it.
-  // Only a regular file is written (else kErrorAccessDenied): a FIFO of that name cannot block.
-  // A file that is `keep` is refused with kErrorAccessDenied before anything of it changes: a
-  // name that differs only in case can lead to it.
+  // Creates the file, or empties it, for writing; others may only read it. Only a regular file is
+  // written (else kErrorAccessDenied): a FIFO cannot block. The file `keep` is refused the same
+  // way before it changes: a name in another case can lead to it.
   SystemError CreateAlways(const char* name, const FileIdentity& keep);
-  // After OpenExisting: kSuccess while the name still leads to the same file, with the same size
-  // and times as when it was found or opened. kErrorSharingViolation once another process has
-  // replaced or written the file, which the share mode rules out on Windows.
+  // After OpenExisting: kErrorSharingViolation once another process has replaced or written the
+  // file (its size or times differ), which Windows' share mode rules out.
   SystemError Unchanged() const;
-  // Reads the next `wanted` bytes, with one system call unless the system gives fewer. `got` is
-  // smaller only at the end of the file, and 0 beyond it.
+  // Reads the next `wanted` bytes, in one call unless the system gives fewer. `got` is smaller
+  // only at the end of the file.
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
-  // Writes the bytes at the current position. `written` tells how many went out: all of them on
-  // success.
+  // Writes all the bytes; `written` tells how many went out.
   SystemError Write(const void* bytes, std::size_t size, std::size_t& written);
-  // Cuts a file opened for writing to its first `size` bytes, which it has. Where the next write
-  // would go is left open.
+  // Cuts the file to its first `size` bytes. Where the next write goes is left open.
   SystemError CutTo(std::int64_t size);
-  // Closes the handle, if one is open; the file can then be opened again. A failure says that the
-  // system may not have written all that was written to the file. The destructor ignores it.
+  // Closes the handle, if one is open. A failure says that what was written may not all be on
+  // disk. The destructor ignores it.
   SystemError Close();
 
  private:
-  // Reads up to `wanted` bytes from the position. `got` is smaller only at the end of the file,
-  // and 0 at or beyond it. A negative position fails with kErrorNegativeSeek. For BatchReader.
+  // As Read, at the position. A negative one fails with kErrorNegativeSeek. For BatchReader.
   SystemError ReadAt(std::int64_t position, void* buffer, std::size_t wanted, std::size_t& got);
 
   // What the opened file was when it was opened, where the system keeps no share modes.
@@ -97,20 +86,18 @@ class File {
   std::unique_ptr<OpenedAs> openedAs_;
 };
 
-// What a name leads to, links followed. Only a regular file is for a program to read to its end:
-// a FIFO, a device or a socket (POSIX) could keep its reader waiting, or reading, for ever.
+// What a name leads to, links followed. Only a regular file can be read to its end: a FIFO, a
+// device or a socket (POSIX) may keep its reader waiting for ever.
 enum class FileKind { kNone, kRegular, kFolder, kOther };
-// Sets `kind` to what the name leads to. Fails with kNone, and kErrorFileNotFound where nothing is
-// there.
+// kNone, and kErrorFileNotFound, where nothing is there.
 SystemError FindFile(const char* name, FileKind& kind);
 
-// Sets `file` to a file, not a folder, that another program has just left for this run to open.
-// Where the system has no share modes (POSIX), it also sets what the file is and holds now. Fails
-// where the file is absent (kErrorFileNotFound) or a folder (kErrorAccessDenied).
+// The left file of that name. Fails where it is absent (kErrorFileNotFound) or a folder
+// (kErrorAccessDenied).
 SystemError FindLeftFile(const char* name, LeftFile& file);
 
-// Deletes the file: kSuccess, or why not (kErrorFileNotFound where it was not there). A file that
-// is `keep` is not deleted: kErrorAccessDenied.
+// Deletes the file, or says why not (kErrorFileNotFound where it is not there). The file `keep`
+// is not deleted: kErrorAccessDenied.
 SystemError RemoveFile(const char* name, const FileIdentity& keep);
 
 // One read of a batch: where it reads and into what, then what came of it.
@@ -121,11 +108,9 @@ struct PositionedRead {
   std::size_t got = 0;  // smaller than readSize only at the end of the file, 0 at or beyond it
 };
 
-// A file read at positions, `readSize` bytes a read, up to kBatchSize reads at a time. Where the
-// system takes many reads at once (io_uring on Linux), a batch goes to it with one system call.
-// Elsewhere, and once the ring is refused or fails, each read is made in turn. Either way every
-// read of a batch is made, with the same bytes and errors. Its memory is fixed once the file is
-// open.
+// A file read at positions, `readSize` bytes a read, up to kBatchSize reads at a time. On Linux a
+// batch goes to io_uring in one system call. Elsewhere, or once the ring fails, the reads are made
+// in turn, with the same bytes and errors. Its memory is fixed once the file is open.
 class BatchReader {
  public:
   static constexpr std::size_t kBatchSize = 64;

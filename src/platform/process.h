@@ -13,8 +13,7 @@
 
 namespace platform {
 
-// The whole command line as one text, where the system hands it over so (Windows). Nothing where
-// the arguments arrive split (POSIX): argv is then used as it is.
+// The whole command line as one text on Windows. None on POSIX, whose argv is used as it is.
 std::optional<std::string> RawCommandLine();
 
 // Ends the process at once with the status as its exit code. Nothing is flushed or closed.
@@ -24,27 +23,23 @@ std::optional<std::string> RawCommandLine();
 // executable (addr2line -e hlpmap 0xOFFSET).
 std::uint32_t ReportOffset(CodeAddress address);
 
-// A program to start, in both forms. Windows hands `commandLine` over whole. POSIX passes
-// `argumentVector`, the program's path first, without a shell. Each system takes the one it needs.
-// `madeFiles` names what the program makes in the working directory.
+// A program to start, in both forms: Windows takes `commandLine` whole, POSIX `argumentVector`
+// (the program's path first, no shell). `madeFiles` are what it makes in the working directory.
 struct ProcessInvocation {
   std::string commandLine;
   std::vector<std::string> argumentVector;
   std::vector<std::string> madeFiles;
 };
 
-// Starts the program and waits for it to end, without a time limit. The program shares the
-// console, the environment and the working directory. On POSIX it starts with every signal at its
-// default and none blocked, whatever this process has set or inherited. Returns:
-// - kSuccess only where it ended by itself with exit code 0;
-// - kErrorProcessAborted where it failed, or was ended from outside;
-// - the system's error where it could not be started or waited for.
-// A start is made once: one that a signal interrupts is a program that could not be started.
+// Starts the program and waits for it to end, without a time limit. It shares the console, the
+// environment and the working directory. On POSIX it starts with every signal at its default and
+// none blocked. Returns kSuccess only where it ended by itself with exit code 0;
+// kErrorProcessAborted where it failed or was ended; the system's error where it could not be
+// started (a start is made once, even when a signal interrupts it) or waited for.
 // The program never outlives the run:
-// - POSIX: SIGTERM, SIGINT or SIGHUP while this waits ends the program where it still runs. This
-//   waits for it, removes its `madeFiles` (RemoveFile, never the file `keep`), and then ends this
-//   process by the same signal. A signal that this process ignored from its start stays ignored.
-//   One that comes once this has returned does what the signal does by default.
+// - POSIX: SIGTERM, SIGINT or SIGHUP while this waits ends the program and removes its
+//   `madeFiles` (never the file `keep`); this process then ends by the same signal. A signal
+//   ignored from the start stays ignored; one after the wait does its default.
 // - Windows: it runs in a job that ends it when this process ends.
 SystemError RunAndWait(const ProcessInvocation& invocation, const FileIdentity& keep);
 

@@ -1,8 +1,7 @@
-// How a call of the platform layer fails, and the faults that end the process. Each concern of the layer has a header here; posix/ and
-// win32/ implement it in a file of the same name, and the build compiles one of them. Each makes
-// every call to the system through its one table of them (system_calls.h). A call that can fail
-// returns a SystemError, on every system: the rest of the tool has one error path. What a call
-// gives back comes through its last parameters.
+// How a call of the platform layer fails, and the faults that end the process. The layer has a
+// header for each concern; posix/ and win32/ implement it, in files named like it. Each side makes
+// every system call through its one table (system_calls.h). A call that can fail returns a
+// SystemError on both; what it gives back comes through its last parameters.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +10,8 @@
 
 namespace platform {
 
-// A Windows system error code; kSuccess means success. These are the codes that the POSIX side
-// gives and that the error mapping treats apart. Windows may return any other. A caller that drops
-// one says so, and why.
+// A Windows system error code. These are the codes that the POSIX side gives and that the error
+// mapping treats apart; Windows may give any other. A caller that drops one says why.
 enum class [[nodiscard]] SystemError : std::uint32_t{};
 constexpr std::uint32_t Code(SystemError error) { return static_cast<std::uint32_t>(error); }
 constexpr SystemError kSuccess{0};

@@ -20,11 +20,10 @@ namespace {
 
 constexpr std::int32_t kExtractionFailedStatus = -2;
 
-// 7-Zip's switches, and the forms of its command that give each. "e" extracts without the stored
-// folders. "-y" replaces files of the same names unasked. "-tchm" opens the file as a compiled
-// help file or not at all: another archive, such as a ZIP named .chm, could hold files of the
-// pair's names. "-spd" takes "*", "?" and "[" as part of a POSIX name. As a pattern, they would
-// extract from every help file that they match.
+// 7-Zip's switches, and the forms of its command that give each. "e" extracts without folders.
+// "-y" replaces files unasked. "-tchm" opens only a compiled help file, not another archive (a
+// ZIP named .chm) that holds files of the pair's names. "-spd" keeps "*", "?" and "[" in a POSIX
+// name from matching other help files.
 struct Switch {
   const char* text;
   bool echoed, onCommandLine, inArgumentVector;  // the log's echo, Windows, POSIX
@@ -57,24 +56,8 @@ std::string ParameterText(bool Switch::*form, std::string_view chmFullPath) {
   return text;
 }
 
-ShortText ProgramText(std::string_view sevenZipDir) {
-  return ShortText::Join({"\"", sevenZipDir, kSevenZipProgramName, "\""});
-}
-
-}  // namespace
-
-platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgram,
-                                               std::string_view chmFullPath) {
-  return {"\"" + sevenZipProgram + "\"  " + ParameterText(&Switch::onCommandLine, chmFullPath),
-          Words(&Switch::inArgumentVector, {sevenZipProgram}, std::string(chmFullPath)),
-          {kIvbFileName, kStringsFileName}};
-}
-
-namespace {
-
-// The argument's full path, from the folders that it is made from. One that the system cannot
-// name, or the ANSI code page cannot spell, ends the run with the system's error: the name is
-// never taken from another folder, such as the root.
+// The argument's full path. A folder it needs that the system cannot name, or the ANSI code page
+// cannot spell, ends the run with the system's error: no other folder, such as the root, stands in.
 HLPMAP_ROUTINE std::string FullPath(const std::string& chmArgument, const std::string& startFolder,
                                     platform::SystemError startFolderError) {
   std::optional<std::string> driveDirectory;
@@ -91,8 +74,8 @@ HLPMAP_ROUTINE std::string FullPath(const std::string& chmArgument, const std::s
   return ExpandFullPath(chmArgument, startFolder, driveDirectory);
 }
 
-// The path of the help file as the system reaches it; a path the system cannot resolve ends the
-// run with its error, rather than have it convert the file that the text names.
+// The help file's path as the system reaches it. One the system cannot resolve ends the run with
+// its error: the text's file may be another.
 HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
                                       const std::string& expandedPath) {
   std::string path;
@@ -108,12 +91,11 @@ bool SameButForCase(std::string_view name, std::string_view otherName) {
   });
 }
 
-// The files of the run must be files apart. A help file that is one of the files the run removes
-// or writes, under another spelling, case or link, would be lost. A log sent into one of them, or
-// into the help file, would be mixed into the map, or removed with the pair. Either is refused
-// with "Access denied", every file kept. Called in the help file's folder, where its last segment
-// names it. Returns the help file's identity, which each later removal and the map's creation
-// check once more.
+// The files of the run must be files apart. A help file that the run removes or writes, under
+// another spelling, case or link, would be lost. A log sent into one of them, or into the help
+// file, would be mixed into the map or removed. Either ends the run with "Access denied", every
+// file kept. Called in the help file's folder. Returns the help file's identity, which each later
+// removal and the map's creation check again.
 HLPMAP_ROUTINE platform::FileIdentity RefuseSharedFiles(const std::string& chmFullPath,
                                                         const LogTargets& logTargets) {
   const std::string helpFile =
@@ -158,6 +140,13 @@ HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& seven
 
 }  // namespace
 
+platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgram,
+                                               std::string_view chmFullPath) {
+  return {"\"" + sevenZipProgram + "\"  " + ParameterText(&Switch::onCommandLine, chmFullPath),
+          Words(&Switch::inArgumentVector, {sevenZipProgram}, std::string(chmFullPath)),
+          {kIvbFileName, kStringsFileName}};
+}
+
 ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir,
                             const LogTargets& logTargets) {
   LogLine(kParamFoundLine);
@@ -166,13 +155,10 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   LogLine(ShortText::Join({kWorkDirLine, startFolder}));
   const std::string expandedPath = FullPath(chmArgument, startFolder, startFolderError);
   LogLine(ShortText::Join({chmArgument, kExpandedArrow, expandedPath}));
-  // The help file that the argument names as the system reaches it, which the text rules miss
-  // where ".." follows a folder link.
   const std::string chmFullPath = SystemPath(chmArgument, expandedPath);
   LogLine(ShortText::Join({kGoToLine, chmFullPath, kGoToLineEnd}));
-  // The 7-Zip that the locator found, from the folder it looked in: a relative "Path" must not
-  // lead to a program of that name in the help file's folder, and runs nothing when that folder
-  // cannot be named.
+  // Anchored in the start folder: a relative "Path" must not lead to a program of that name in
+  // the help file's folder. Nothing runs where the start folder cannot be named.
   std::string sevenZipProgram;
   const platform::SystemError programError =
       platform::AbsoluteName(sevenZipDir + std::string(kSevenZipProgramName), sevenZipProgram);
@@ -184,18 +170,17 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
     // The start folder is no place for this help file's pair or map.
     platform::EndProcess(kExtractionFailedStatus);
   }
-  // Runs in one folder take turns from here to their end, so that one run's 7-Zip cannot put
-  // its pair, or take it away, under another run's feet.
+  // Runs in one folder take turns from here to their end: one run's 7-Zip cannot put its pair,
+  // or take it away, under another run's feet.
   CheckIo(platform::LockWorkDir());
 
   // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,
   // although the command line itself has two blanks there.
-  LogText(ShortText::Join({kCommandLineEcho, ProgramText(sevenZipDir)}));
+  LogText(ShortText::Join({kCommandLineEcho, "\"", sevenZipDir, kSevenZipProgramName, "\""}));
   LogLine(ShortText::Cut(ParameterText(&Switch::echoed, chmFullPath)));
 
   const platform::FileIdentity helpFile = RefuseSharedFiles(chmFullPath, logTargets);
-  // Only this run's extraction is converted: a pair that an earlier run left goes first, and one
-  // that cannot go ends the run, every file kept.
+  // Only this run's extraction is converted: an earlier pair goes first, or ends the run.
   RemovePair(helpFile);
   if (programError == platform::kSuccess) {
     if (std::optional<ExtractedPair> pair = ExtractPair(sevenZipProgram, chmFullPath, helpFile)) {

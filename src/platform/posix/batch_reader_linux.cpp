@@ -1,15 +1,10 @@
-// The batch reader on Linux: the reads of a batch go to the kernel together through io_uring,
-// with one system call for the lot. A read at a negative position never goes to the ring, which
-// would take -1 as "the current position". Where the ring cannot be had (a kernel without
-// io_uring or without its read operation, a seccomp profile or sysctl that refuses it, too little
-// locked memory), each read is one pread: the same bytes and the same errors. The file is always
-// a regular one: File opens no other.
-//
-// A ring that fails, at the hand-over or at the wait, is closed, and its batch and every later one
-// are read with pread: a fault of the ring alone never ends a run that pread carries, and every
-// result comes from a read that completed, so the map is the same as without a ring. The ring
-// reads into buffers of its own, so that a read that the kernel makes after a failure lands where
-// nothing is read again; and they are never freed while such a read may still land in them.
+// The batch reader on Linux: a batch goes to the kernel through io_uring in one system call. A
+// read at a negative position never goes to the ring, which takes -1 as "the current position".
+// Where the ring cannot be had (no io_uring or no read operation, a seccomp profile or sysctl that
+// refuses it, too little locked memory), each read is one pread, with the same bytes and errors.
+// A ring that fails is closed, and its batch and every later one go to pread: the ring alone never
+// ends a run. The ring reads into buffers of its own, which are never freed while a read may still
+// land in them.
 #include <cstring>
 #include <vector>
 
@@ -49,9 +44,8 @@ bool BatchReader::State::SetUpRing() {
   return true;
 }
 
-// Hands the reads at positions that are not negative to the kernel, with one system call, and
-// waits for all of them; then sets their results. False when the ring fails: then no result is
-// set.
+// Hands the reads at positions that are not negative to the kernel in one call, waits for them
+// all, and sets their results. False, with no result set, where the ring fails.
 bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
   const int descriptor = static_cast<int>(file.handle_);
   unsigned handed = 0;
@@ -96,9 +90,8 @@ bool BatchReader::State::AwaitAccepted() {
   return SystemCall(&SystemCalls::ringWait, ring, accepted) == 0;
 }
 
-// Closing a ring does not wait for the reads that it has accepted, which go on writing into
-// `buffers`: they are waited for first. Where even that wait fails, nothing tells when they end,
-// and `accepted` stays, so that the buffers are kept (~BatchReader).
+// Closing a ring does not wait for the reads it has accepted, which go on writing into `buffers`:
+// they are waited for first. Where that wait fails, `accepted` stays, and the buffers are kept.
 void BatchReader::State::CloseRing() {
   if (!ringOpen) return;
   if (accepted > 0 && AwaitAccepted()) accepted = 0;
@@ -108,9 +101,8 @@ void BatchReader::State::CloseRing() {
 
 BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
 
-// A state whose buffers reads may still land in is kept, with them, for the life of the process,
-// on a list through the states themselves: keeping one takes no memory, in a destructor, and they
-// stay reachable, so that no leak check counts them as lost.
+// A state whose buffers reads may still land in is kept for the life of the process, on a list
+// through the states themselves. That takes no memory, and no leak check counts them as lost.
 BatchReader::~BatchReader() {
   static_cast<void>(Close());  // read only: its close loses nothing
   if (state_->accepted == 0) return;

@@ -17,9 +17,8 @@ struct LeftFile::FoundAs {
   struct stat status;
 };
 
-// What an input was when it was found or opened. POSIX has no share modes to keep writers out
-// while the tool reads, so it looks again before it deletes the inputs: another process that
-// replaced, cut or wrote the file changed one of these.
+// What an input was when it was opened. POSIX has no share modes to keep writers out, so the
+// tool looks again before it deletes the inputs: a file replaced, cut or written changed these.
 struct File::OpenedAs {
   std::string name;
   struct stat status;
@@ -35,8 +34,7 @@ FileIdentity IdentityOfStatus(const struct stat& status) {
 
 bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// The same file, with the same size and the same modification and change times (which macOS
-// names apart from the others).
+// The same file, with the same size and modification and change times (macOS names them apart).
 bool SameState(const struct stat& a, const struct stat& b) {
 #if defined(__APPLE__)
   const bool sameTimes =
@@ -47,11 +45,10 @@ bool SameState(const struct stat& a, const struct stat& b) {
   return IdentityOfStatus(a) == IdentityOfStatus(b) && a.st_size == b.st_size && sameTimes;
 }
 
-// Only regular files are opened: the opening of a FIFO or a device could wait for a peer, and
-// reading one need not end. The owner of a file, and root, may write it whatever its mode says;
-// a file whose mode has no write bit at all is refused all the same, as Windows refuses a
-// read-only file. The name is looked at first, and what opened is looked at again, opened
-// without waiting, in case the name changed in between.
+// Only regular files are opened: opening a FIFO or a device could wait for a peer, and reading
+// one need not end. A file with no write bit in its mode is refused, as Windows refuses a
+// read-only file, though its owner and root could write it. The name is looked at first; what
+// opened (without waiting) is looked at again, in case the name changed in between.
 SystemError Open(const char* name, int flags, std::intptr_t& handle, struct stat& status) {
   const int looked = SystemCall(&SystemCalls::stat, name, status);
   if (looked != 0 && looked != ENOENT) return SystemErrorFromErrno(looked);
@@ -73,9 +70,8 @@ SystemError Open(const char* name, int flags, std::intptr_t& handle, struct stat
   return kSuccess;
 }
 
-// Reads until `wanted` bytes are in or the file ends: the system may give fewer bytes than asked
-// before the end. `read` makes one call for the bytes after `done`; none is made once `done`
-// reaches `available`, the bytes known to be there to read.
+// Reads until `wanted` bytes are in or the file ends: the system may give fewer than asked.
+// `read` makes one call for the bytes after `done`; none is made once `available` bytes are in.
 template <typename Read>
 SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& got, Read read) {
   got = 0;
@@ -139,8 +135,7 @@ SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
   });
 }
 
-// One system call, the positioning and the read together, unless the system gives fewer bytes
-// than the file holds there, as it opened (the file is checked for changes before the run ends).
+// One call, unless the system gives fewer bytes than the file held there when it opened.
 SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted,
                          std::size_t& got) {
   got = 0;
@@ -219,12 +214,12 @@ SystemError TargetOf(StandardStream stream, StreamTarget& target) {
                  stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, status);
   if (error == EBADF) return kSuccess;  // a closed stream writes nowhere
   if (error != 0) return SystemErrorFromErrno(error);
-  if (S_ISREG(status.st_mode)) target.file = IdentityOfStatus(status);
+  if (S_ISREG(status.st_mode)) target = IdentityOfStatus(status);
   return kSuccess;
 }
 
 bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files) {
-  return target.file && std::ranges::find(files, *target.file) != files.end();
+  return target && std::ranges::find(files, *target) != files.end();
 }
 
 // The name itself is looked at, not what a link leads to: the link is what goes.

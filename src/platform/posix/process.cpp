@@ -1,7 +1,6 @@
-// The process, and the program it waits for in the working directory that the program writes
-// into. A cancel of the run (SIGTERM, SIGINT, SIGHUP: a build tool that stops, `timeout`,
-// Control-C, a terminal that closes) ends the program first. It cannot then go on writing there
-// once the run has ended.
+// The process, and the program it waits for. A cancel of the run (a build tool that stops,
+// `timeout`, Control-C, a terminal that closes) ends the program first: it cannot go on writing
+// into the working directory once the run has ended.
 #include "platform/process.h"
 
 #include <dlfcn.h>
@@ -44,8 +43,7 @@ struct Running {
   const FileIdentity& keep;
 };
 
-// Set while the run waits for its program, until it has learnt the program's end; read by the
-// cancel handler.
+// Set while the run waits for its program, until it has learnt the program's end.
 std::atomic<const Running*> running = nullptr;
 static_assert(std::atomic<const Running*>::is_always_lock_free);
 
@@ -56,9 +54,8 @@ sigset_t CancelSignals() {
   return signals;
 }
 
-// A cancel while the run waits for its program: the program is ended where it still runs and
-// waited for, and what it made is removed. The run then ends by the same signal. Before the
-// program has started, and once the run has learnt its end, a cancel does only the default. The
+// A cancel while the run waits: the program is ended and waited for, what it made is removed, and
+// the run ends by the same signal. Before and after the wait, a cancel does only the default. The
 // end is asked for before the kill: until the run learns it, no other process can have the
 // child's number. Async-signal-safe calls only.
 void Cancel(int signal) {
@@ -86,8 +83,7 @@ void Cancel(int signal) {
   systemCalls.exit(128 + signal);
 }
 
-// Puts Cancel in place of each cancel signal's default. One that the parent left ignored (nohup)
-// stays ignored. Cancel stays in place after the run's program: it then does the default.
+// Puts Cancel in place of each cancel signal's default. One left ignored (nohup) stays ignored.
 int InstallCancel() {
   struct sigaction cancel {};
   cancel.sa_handler = Cancel;

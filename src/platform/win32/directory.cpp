@@ -10,9 +10,8 @@
 namespace platform {
 namespace {
 
-// A text that a system call writes into a buffer: `call(buffer, size, length)` gives the length
-// it wrote, or the size it needs where the buffer is too small. Fails where the call fails, or
-// where the text grew between the two calls.
+// A text that a system call writes: `call(buffer, size, length)` gives the length it wrote, or
+// the size it needs. Fails where the call fails, or where the text grew between two calls.
 template <typename Call>
 SystemError SystemText(Call call, std::wstring& text) {
   text.assign(MAX_PATH, L'\0');
@@ -97,9 +96,9 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
 }
 
 // The run's names may separate with "/"; the folder is entered with "\". Windows drops the
-// trailing blanks and dots of a path's last segment, and takes a few names (CON) for devices. So
-// "f " would enter the folder "f", not the folder "f " that holds the help file 7-Zip is given.
-// A folder is entered only where the system names it as the run does.
+// trailing blanks and dots of a path's last segment ("f " would enter "f", not the "f " that holds
+// the help file), and takes a few names (CON) for devices. A folder is entered only where the
+// system names it as the run does.
 SystemError EnterWorkDir(const std::string& folder) {
   std::string name = folder;
   std::ranges::replace(name, '/', '\\');
@@ -115,9 +114,8 @@ SystemError EnterWorkDir(const std::string& folder) {
 SystemError LockWorkDir() {
   std::wstring path;
   const SystemError named = FinalPathOfWorkDir(path);
-  // Without a path to name the lock by, nothing is held, and the run goes on: in a folder that
-  // the run may not read, and on a file system that cannot name its folders' final paths, as on
-  // one without locks.
+  // Without a path to name the lock by, nothing is held, as on POSIX without locks: a folder the
+  // run may not read, a file system that cannot name final paths.
   if (named == kErrorAccessDenied || named == SystemError{ERROR_NOT_SUPPORTED} ||
       named == SystemError{ERROR_INVALID_FUNCTION}) {
     return kSuccess;
@@ -152,16 +150,11 @@ SystemError AbsoluteName(const std::string& name, std::string& absolute) {
 }
 
 // Windows takes ".." by the text of the path, as the full path rules do. It also drops the
-// trailing blanks and dots of a name's last segment wherever it opens a name, as the argument's
-// check did; a program handed the path as it stands may not (7-Zip), and would open another
-// file. The system's own full path of the name is the file that was checked.
+// trailing blanks and dots of a path's last segment wherever it opens one, as the argument's check
+// did. A program handed the path as it stands may not (7-Zip), and would open another file. The
+// system's own full path of it names the file that was checked.
 SystemError SystemPathOf(const std::string&, const std::string& fullPath, std::string& path) {
-  std::wstring wideName;
-  std::wstring wideFullPath;
-  SystemError error = WideName(fullPath, wideName);
-  if (error == kSuccess) error = FullPathName(wideName, wideFullPath);
-  if (error == kSuccess) error = AnsiName(wideFullPath, path);
-  return error;
+  return AbsoluteName(fullPath, path);
 }
 
 }  // namespace platform

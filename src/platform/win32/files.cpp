@@ -41,8 +41,8 @@ SystemError FileInformation(const char* name, DWORD flags,
 // The most bytes that one call moves.
 constexpr std::size_t kMaxTransfer = 0x7FFFFFFF;
 
-// Reads until `wanted` bytes are in or the file ends: the system may give fewer bytes than asked
-// before the end. No call is made once `available` bytes, those known to be there, are in.
+// Reads until `wanted` bytes are in or the file ends: the system may give fewer than asked. No
+// call is made once `available` bytes, those known to be there, are in.
 SystemError ReadWhole(HANDLE file, void* buffer, std::size_t wanted, std::size_t available,
                       std::size_t& got) {
   got = 0;
@@ -107,8 +107,7 @@ SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
   return ReadWhole(Handle(handle_), buffer, wanted, wanted, got);
 }
 
-// Two calls, positioning and reading: under Wine a ReadFile at an offset costs far more. A read
-// that gives fewer bytes than the file held there, as it opened, goes on.
+// Two calls, positioning and reading: under Wine a ReadFile at an offset costs far more.
 SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted,
                          std::size_t& got) {
   got = 0;
@@ -178,10 +177,9 @@ SystemError IdentityOf(const char* name, FileIdentity& identity) {
   return error;
 }
 
-// A stream's handle may not be open for reading its attributes, which GetFileInformationByHandle
-// needs: its identity comes from FileIdInfo. Windows 7 has no such class (ERROR_INVALID_PARAMETER),
-// and there the stream cannot be told from other files. Wine gives no volume (0) for a handle that
-// it was left by a POSIX parent.
+// A stream's handle may lack the right to read attributes that GetFileInformationByHandle needs:
+// its identity comes from FileIdInfo. Windows 7 has no such class (ERROR_INVALID_PARAMETER): there
+// the stream cannot be told apart. Wine gives volume 0 for a handle left by a POSIX parent.
 SystemError TargetOf(StandardStream stream, StreamTarget& target) {
   target = {};
   HANDLE handle = nullptr;
@@ -200,15 +198,14 @@ SystemError TargetOf(StandardStream stream, StreamTarget& target) {
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   FileIdentity identity{static_cast<std::uint32_t>(information.VolumeSerialNumber), 0};
   std::memcpy(&identity.index, information.FileId.Identifier, sizeof identity.index);
-  target.file = identity;
+  target = identity;
   return kSuccess;
 }
 
 // A target of no known volume (Wine's) is told by its file index alone.
 bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files) {
-  return target.file && std::ranges::any_of(files, [&](const FileIdentity& file) {
-           return file.index == target.file->index &&
-                  (target.file->volume == 0 || file.volume == target.file->volume);
+  return target && std::ranges::any_of(files, [&](const FileIdentity& file) {
+           return file.index == target->index && (target->volume == 0 || file.volume == target->volume);
          });
 }
 
