@@ -1,5 +1,4 @@
-// A number's decimal digits, made in place: they take no memory and no lock, so the fault handler
-// may make them too.
+// A number's decimal digits, made in place with no memory or lock, for the fault handler too.
 #pragma once
 
 #include <array>
@@ -9,8 +8,7 @@
 
 class DecimalDigits {
  public:
-  // At least `minDigits` digits (at most 10), zeros on the left: 8 with 3 gives "008", 1260 with 3
-  // gives "1260".
+  // At least `minDigits` digits (at most 10), zeros on the left: 8 with 3 gives "008".
   explicit DecimalDigits(std::uint32_t value, std::size_t minDigits = 1) {
     do {
       digits_[--first_] = static_cast<char>('0' + value % 10);

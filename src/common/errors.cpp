@@ -154,8 +154,7 @@ void Raise(std::shared_ptr<const Exception> error, std::size_t skip) {
   throw MakeRaisedError(std::move(error), ErrorNumber{}, addresses, count);
 }
 
-HLPMAP_ROUTINE RaisedError RaisedHere(std::shared_ptr<const Exception> error,
-                                      ErrorNumber number) {
+HLPMAP_ROUTINE RaisedError RaisedHere(std::shared_ptr<const Exception> error, ErrorNumber number) {
   RaiseAddresses addresses{};
   std::size_t count = platform::CaptureCallers(0, addresses.data(), addresses.size());
   return MakeRaisedError(std::move(error), number, addresses, count);

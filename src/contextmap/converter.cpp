@@ -25,14 +25,12 @@ constexpr std::size_t kIvbHeaderSize = 4;
 constexpr std::size_t kNameReadSize = 255;
 constexpr std::size_t kBatchSize = platform::BatchReader::kBatchSize;
 
-// A file read strictly forward through a 64 KiB block, so that a record costs no system call of
-// its own.
+// A file read strictly forward through a 64 KiB block: a record costs no system call of its own.
 class ReadAhead {
  public:
   explicit ReadAhead(platform::File& file) : file_(file) {}
 
-  // Reads the next `wanted` bytes, as File::Read does: `got` is smaller only at the end of the
-  // file, 0 beyond it.
+  // Reads the next `wanted` bytes, as File::Read does.
   platform::SystemError Read(unsigned char* bytes, std::size_t wanted, std::size_t& got) {
     got = 0;
     while (got < wanted) {
@@ -94,10 +92,9 @@ void ConvertContextMap(const ExtractedPair& pair) {
   CheckIo(names.OpenExisting(pair.strings));
   platform::File mapFile;
   CheckIo(mapFile.CreateAlways(kMapFileName, pair.helpFile));
-  // A hand-over that fails part way (at a file-size limit, on a full disk) is cut back to the
-  // blocks handed over before it, so that a map left by a failure is a whole number of them. A map
-  // that cannot be cut goes: the earlier map is gone already. The failed hand-over is the error
-  // reported, whatever the cut or the removal gives.
+  // A hand-over that fails part way (a file-size limit, a full disk) is cut back to the blocks
+  // before it: a map left by a failure is whole blocks. A map that cannot be cut goes, as the
+  // earlier map is gone already. The failed hand-over is the error reported, whatever these give.
   std::int64_t handedOver = 0;
   TextChannel map([&mapFile, &handedOver, &pair](std::string_view bytes) {
     std::size_t written = 0;
@@ -107,7 +104,6 @@ void ConvertContextMap(const ExtractedPair& pair) {
       return true;
     }
     if (mapFile.CutTo(handedOver) != platform::kSuccess) {
-      // The failed hand-over is the error reported, as said above.
       static_cast<void>(mapFile.Close());
       static_cast<void>(platform::RemoveFile(kMapFileName, pair.helpFile));
     }
@@ -121,9 +117,9 @@ void ConvertContextMap(const ExtractedPair& pair) {
   if (got < header.size()) SetIoError(ErrorNumber::kReadPastEnd);
   CheckIo();
 
-  // A batch of records is read before their lines, so that the system can read their names
-  // together. What fails is raised in record order: a failed name read when its record's turn
-  // comes, a failed read of "#IVB" after the lines of the records before it.
+  // A batch of records is read before their lines, so that their names are read together. Errors
+  // are raised in record order: a failed name read at its record, a failed read of "#IVB" after
+  // the lines before it.
   std::array<char, kBatchSize * kNameReadSize> nameBytes;
   std::array<platform::PositionedRead, kBatchSize> nameReads{};
   for (std::size_t k = 0; k < kBatchSize; ++k) {
@@ -155,8 +151,7 @@ void ConvertContextMap(const ExtractedPair& pair) {
 
   LogLine(kDoneLine);
   // An input that another process replaced or wrote while it was read gave a map that is not the
-  // help file's; it stays for a look, and the run ends as if it could not have been opened. That
-  // is found before the map's last, partial block goes out, so that such a map is whole blocks.
+  // help file's. It stays, whole blocks, and the run ends as if the input could not be opened.
   CheckIo(ivb.Unchanged());
   CheckIo(names.Unchanged());
   map.Flush();

@@ -10,6 +10,6 @@
 const std::string& CheckArguments(const std::vector<std::string>& arguments);
 
 // Where the log and 7-Zip's messages go, learnt before the first line. A log sent into the file
-// that the one argument names (`hlpmap app.chm >> app.chm`) would change it with its first line,
-// and so would a report: such a run ends at once with 217, writing nothing.
+// that the one argument names (`hlpmap app.chm >> app.chm`) would change it with any line, a
+// report too: such a run ends at once with 217, writing nothing.
 LogTargets CheckLogTargets(const std::vector<std::string>& arguments);

@@ -1,6 +1,5 @@
 // The fatal report: the last thing a run writes when an error ends it. Each line is handed over as
-// it ends, so that a written report leaves nothing behind and the process may end at once; after a
-// failed hand-over nothing more is written.
+// it ends, so the process may end at once. After a failed hand-over nothing more is written.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +11,11 @@
 #include "platform/call_stack.h"
 #include "platform/system_error.h"
 
-// The report for an error object, which is an Exception: its class name and its message.
-// Addresses are report offsets.
+// The report for an Exception: its class name and message. Addresses are report offsets.
 void WriteFatalReport(FunctionChannel& out, std::string_view className, std::string_view message,
                       std::uint32_t raiseAddress, std::span<const std::uint32_t> callers);
 
-// The report for a thrown object that is not an Exception. It names the object's class alone. Its
-// address is 0, and it lists no callers.
+// The report for a thrown object that is not an Exception: its class alone, address 0, no callers.
 void WriteForeignErrorReport(FunctionChannel& out, std::string_view className);
 
 // The short report for a failure before start-up is done; at most 9 caller lines.

@@ -18,8 +18,8 @@
 
 int RunHlpmap(int argc, char** argv) {
   try {
-    // The converter's own steps belong to the run's top-level sequence, as the driver's do: an
-    // error raised in them has no caller lines. The steps' inner routines show as callers.
+    // The converter's steps are the run's top-level sequence too: an error raised in them has no
+    // caller lines. Their inner routines show as callers.
     const std::vector<std::string> arguments =
         StartUp(argc, argv,
                 {reinterpret_cast<const void*>(&RunHlpmap),

@@ -7,8 +7,8 @@
 #include "driver/fatal_report.h"
 #include "platform/call_stack.h"
 #include "platform/console.h"
-#include "platform/system_error.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 
 namespace {
 

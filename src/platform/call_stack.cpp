@@ -1,9 +1,7 @@
-// Caller lists through the compiler's unwinder, which both the native and the MinGW-w64 builds
-// offer. Each frame it shows gives the return address into one routine, innermost first; the
-// first frame is CaptureCallers itself. A frame is known to be in a top-level routine by the
-// start of the code region it lies in, which is the routine's own address only while the
-// compiler keeps each function in one piece (GCC: -fno-reorder-blocks-and-partition, set in
-// CMakeLists.txt).
+// Caller lists through the compiler's unwinder, in the native and the MinGW-w64 builds alike. Each
+// frame gives the return address into one routine, innermost first, CaptureCallers first. A frame
+// is in a top-level routine where its code region starts at the routine's address. That holds
+// while GCC keeps each function in one piece (-fno-reorder-blocks-and-partition, CMakeLists.txt).
 #include "platform/call_stack.h"
 
 #include <unwind.h>

@@ -34,10 +34,9 @@ struct RegistryLookup {
 class Registry {
  public:
   virtual ~Registry() = default;
-  // Sets `found` to the named value of the key ("" names the default value). The key is a path
-  // below the root ("Software\7-Zip"), opened for reading for this lookup alone. Fails where the
-  // bytes of a value with a type and a size above 0 cannot be read. `found.value` then has that
-  // type and no bytes.
+  // The named value ("" for the default) of the key below the root ("Software\7-Zip"), opened for
+  // reading for this lookup alone. Fails where the bytes of a value with a type and a size cannot
+  // be read; `found.value` then has that type and no bytes.
   virtual SystemError Lookup(RegistryRoot root, const char* key, const char* valueName,
                              RegistryLookup& found) = 0;
 };

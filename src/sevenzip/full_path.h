@@ -16,9 +16,8 @@ constexpr char Separator(platform::PathStyle style) {
 // The text with every "/" turned into "\\".
 std::string WithBackslashes(std::string_view path);
 
-// The full path of a name in each flavour, from the working directory. A Windows name that starts
-// with a drive ("d:app.chm") also takes that drive's own current directory ("D:\data"). Where the
-// drive has none, its root stands for it.
+// The full path of a name in each flavour, from the working directory. A Windows name with a drive
+// ("d:app.chm") takes that drive's own current directory ("D:\data"), or else its root.
 std::string ExpandWindowsFullPath(std::string_view name, std::string_view workDir,
                                   const std::optional<std::string>& driveDirectory);
 std::string ExpandPosixFullPath(std::string_view name, std::string_view workDir);

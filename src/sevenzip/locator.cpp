@@ -36,10 +36,9 @@ std::shared_ptr<const Exception> RegistryError(std::string_view message) {
   return std::make_shared<const Exception>("ERegistryException", std::string(message));
 }
 
-// The text of "Path" under the root's key, nothing when the key is not there. The text is the
-// value's bytes without the last, which ends a well-stored string and goes in any case; a value
-// that is absent or holds no bytes gives the empty text, whatever its type. Its own routine, the
-// place of the raise in the fatal report.
+// The text of "Path" under the root's key, none where the key is not there: the value's bytes
+// without the last, which ends a well-stored string. A value absent or empty gives "", whatever
+// its type. Its own routine, the place of the raise in the fatal report.
 HLPMAP_ROUTINE std::optional<std::string> ReadPath(platform::Registry& registry,
                                                    platform::RegistryRoot root) {
   platform::RegistryLookup found;

@@ -9,11 +9,9 @@
 namespace platform {
 
 void BindConsole() {
-  // A reader that went away, or a file-size limit reached, then shows as a failed write, as on
-  // Windows, instead of ending the process silently. A parent may leave SIGCHLD ignored, and then
-  // the system reaps 7-Zip by itself: the run could not learn how it ended (its wait fails, and
-  // the run ends as after a 7-Zip that failed). The system refuses none of these settings but
-  // for a signal it does not know; one refused stays as the run inherited it.
+  // A reader that went away, or a file-size limit, then shows as a failed write, as on Windows,
+  // not as a silent end. With SIGCHLD left ignored the system would reap 7-Zip itself, and the run
+  // could not learn how it ended. The system refuses these only for a signal it does not know.
   SystemCall(&SystemCalls::signal, SIGPIPE, SIG_IGN);
   SystemCall(&SystemCalls::signal, SIGXFSZ, SIG_IGN);
   SystemCall(&SystemCalls::signal, SIGCHLD, SIG_DFL);

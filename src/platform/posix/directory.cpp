@@ -28,8 +28,7 @@ SystemError EnterWorkDir(const std::string& folder) {
 }
 
 SystemError LockWorkDir() {
-  // Left open, and open across exec: 7-Zip inherits the descriptor and with it the lock, so a
-  // 7-Zip that outlives the tool still holds the folder. The process's end releases it.
+  // Left open, across exec too: a 7-Zip that outlives the tool still holds the lock.
   int folder = -1;
   const int opened = SystemCall(&SystemCalls::open, ".", O_RDONLY | O_DIRECTORY, folder);
   // A folder that the run may not read is not locked.

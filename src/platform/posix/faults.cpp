@@ -1,8 +1,5 @@
 // Processor faults arrive as signals. The handler runs on a stack of its own, so that a stack
-// overflow can be reported too, and hands over to the reporter, which uses async-signal-safe
-// calls only.
-#include "platform/system_error.h"
-
+// overflow can be reported too, and hands over to the reporter.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -10,6 +7,7 @@
 
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
@@ -62,9 +60,8 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   reporter = faultReporter;
   int marker = 0;
   stackTop = reinterpret_cast<CodeAddress>(&marker);
-  // Without a limit to go by, every fault near the stack counts as its overflow; without the
-  // stack or the handlers, a fault ends the run as the system ends it. The system refuses none
-  // of these calls as they are made here.
+  // Without a limit, every fault near the stack counts as its overflow. Without the stack or the
+  // handlers, the system ends the run, but it refuses none of these calls as made here.
   rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
   SystemCall(&SystemCalls::getrlimit, RLIMIT_STACK, limit);
   stackLimit = limit.rlim_cur == RLIM_INFINITY ? CodeAddress{1} << 32

@@ -32,9 +32,8 @@ std::string RegistryFilePath(RegistryRoot root) {
   return std::string(home != nullptr ? home : "") + "/.config/hlpmap/" + fileName;
 }
 
-// The file's bytes; nothing when it cannot be read or is no regular file, whose opening or
-// reading could keep the run waiting (a FIFO). A registry that cannot be read holds no key, as a
-// Windows key that cannot be opened for reading is none.
+// The file's bytes; none where it cannot be read or is no regular file (a FIFO could keep the
+// run waiting). A registry that cannot be read holds no key, as on Windows.
 std::string ReadRegularFile(const std::string& path) {
   std::string text;
   int descriptor = -1;
@@ -60,7 +59,7 @@ std::string ReadRegularFile(const std::string& path) {
 class RegistryFiles : public Registry {
  public:
   // Reads the root's file for each lookup: the tool looks up one value under each root. A value
-  // in a file is read with its file, and so never fails on its own.
+  // is read with its file, and never fails on its own.
   SystemError Lookup(RegistryRoot root, const char* key, const char* valueName,
                      RegistryLookup& found) override {
     found = LookUpRegistryFile(ReadRegularFile(RegistryFilePath(root)),

@@ -1,9 +1,7 @@
-// Every call that the tool makes to the system, in one table: nothing outside it calls the
-// system. An entry returns 0, or the errno of its failure, whether the system sets errno or returns
-// the error (posix_spawn, liburing). An entry of a call that the system never fails returns
-// nothing, and is called without SystemCall. What a call gives back comes through its last
-// parameters. A test program may put functions of its own in the table's place, to make any
-// call fail.
+// Every call that the tool makes to the system, in one table. An entry returns 0 or the errno of
+// its failure, however the system gives it (posix_spawn and liburing return it). An entry of a
+// call that never fails returns nothing. A test program may fill the table with functions of its
+// own, to make any call fail.
 #pragma once
 
 #include <spawn.h>

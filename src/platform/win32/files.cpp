@@ -205,7 +205,8 @@ SystemError TargetOf(StandardStream stream, StreamTarget& target) {
 // A target of no known volume (Wine's) is told by its file index alone.
 bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files) {
   return target && std::ranges::any_of(files, [&](const FileIdentity& file) {
-           return file.index == target->index && (target->volume == 0 || file.volume == target->volume);
+           return file.index == target->index &&
+                  (target->volume == 0 || file.volume == target->volume);
          });
 }
 

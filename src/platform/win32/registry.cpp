@@ -10,9 +10,8 @@ namespace {
 
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
-// The bytes of the value, whose type and size are known: read into room of that size. Text is
-// read as the registry keeps it, in UTF-16, and spelled in the ANSI code page exactly or not at
-// all. What the second query reports back of the type and size is not used.
+// The bytes of the value, whose type and size are known. Text is read in UTF-16, as the registry
+// keeps it, and spelled in the ANSI code page exactly or not at all.
 DWORD ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size, std::string& bytes) {
   bytes.assign(size, '\0');
   if (size == 0) return ERROR_SUCCESS;
