@@ -151,7 +151,8 @@ void ConvertContextMap(const ExtractedPair& pair) {
 
   LogLine(kDoneLine);
   // An input that another process replaced or wrote while it was read gave a map that is not the
-  // help file's. It stays, whole blocks, and the run ends as if the input could not be opened.
+  // help file's. It stays, and the run ends as if the input could not be opened. This is checked
+  // before the last, partial block goes out, so that such a map is whole blocks.
   CheckIo(ivb.Unchanged());
   CheckIo(names.Unchanged());
   map.Flush();

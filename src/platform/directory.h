@@ -23,7 +23,8 @@ constexpr PathStyle NativePathStyle() {
 // cannot spell it (kErrorNoUnicodeTranslation).
 SystemError WorkDir(std::string& folder);
 // Windows only: the drive's own current directory ("D:\data"), learnt without entering it. None
-// where that folder does not exist: the drive's root then stands for it.
+// where that folder does not exist: the drive's root then stands for it. Fails where the ANSI code
+// page cannot spell it.
 SystemError DriveDirectory(char letter, std::optional<std::string>& folder);
 // Makes the folder, as the run names it, the working directory. On failure it stays as it was.
 SystemError EnterWorkDir(const std::string& folder);

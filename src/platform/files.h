@@ -58,8 +58,8 @@ class File {
   // opens (else kErrorAccessDenied), and only as it was found (else kErrorSharingViolation).
   SystemError OpenExisting(const LeftFile& file);
   // Creates the file, or empties it, for writing; others may only read it. Only a regular file is
-  // written (else kErrorAccessDenied): a FIFO cannot block. The file `keep` is refused the same
-  // way before it changes: a name in another case can lead to it.
+  // written (else kErrorAccessDenied), so that a FIFO of that name cannot keep the run waiting.
+  // The file `keep` is refused likewise, before it changes: a name in another case may lead to it.
   SystemError CreateAlways(const char* name, const FileIdentity& keep);
   // After OpenExisting: kErrorSharingViolation once another process has replaced or written the
   // file (its size or times differ), which Windows' share mode rules out.
@@ -69,7 +69,7 @@ class File {
   SystemError Read(void* buffer, std::size_t wanted, std::size_t& got);
   // Writes all the bytes; `written` tells how many went out.
   SystemError Write(const void* bytes, std::size_t size, std::size_t& written);
-  // Cuts the file to its first `size` bytes. Where the next write goes is left open.
+  // Cuts the file to its first `size` bytes, which it has. Where the next write goes is left open.
   SystemError CutTo(std::int64_t size);
   // Closes the handle, if one is open. A failure says that what was written may not all be on
   // disk. The destructor ignores it.
@@ -89,7 +89,7 @@ class File {
 // What a name leads to, links followed. Only a regular file can be read to its end: a FIFO, a
 // device or a socket (POSIX) may keep its reader waiting for ever.
 enum class FileKind { kNone, kRegular, kFolder, kOther };
-// kNone, and kErrorFileNotFound, where nothing is there.
+// Fails with kNone: kErrorFileNotFound where nothing is there.
 SystemError FindFile(const char* name, FileKind& kind);
 
 // The left file of that name. Fails where it is absent (kErrorFileNotFound) or a folder

@@ -35,8 +35,8 @@ class Registry {
  public:
   virtual ~Registry() = default;
   // The named value ("" for the default) of the key below the root ("Software\7-Zip"), opened for
-  // reading for this lookup alone. Fails where the bytes of a value with a type and a size cannot
-  // be read; `found.value` then has that type and no bytes.
+  // reading for this lookup alone. Fails where the bytes of a value with a type and a size above 0
+  // cannot be read; `found.value` then has that type and no bytes.
   virtual SystemError Lookup(RegistryRoot root, const char* key, const char* valueName,
                              RegistryLookup& found) = 0;
 };

@@ -1,6 +1,6 @@
 // How a call of the platform layer fails, and the faults that end the process. The layer has a
-// header for each concern; posix/ and win32/ implement it, in files named like it. Each side makes
-// every system call through its one table (system_calls.h). A call that can fail returns a
+// header for each concern; posix/ and win32/ implement it, mostly in files named like it. Each side
+// makes every system call through its one table (system_calls.h). A call that can fail returns a
 // SystemError on both; what it gives back comes through its last parameters.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/io_check.h"
 #include "common/log_texts.h"
+#include "common/short_text.h"
 #include "platform/call_stack.h"
 #include "platform/directory.h"
 #include "platform/files.h"

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/files.h"
-#include "common/short_text.h"
 #include "platform/process.h"
 
 // Expands the CHM argument to its full path, enters its folder and holds it against other runs.
@@ -13,8 +12,8 @@
 // so, removes the pair and ends the run with -2. A folder it cannot enter ends the run with -2
 // after its FAIL line. These end it with the system's error: a start folder that a relative
 // argument needs and that cannot be named, a path the system cannot resolve, a help file that is a
-// file of the run or that `logTargets` write into, an earlier pair that cannot go. Paths are whole
-// however long; only the log lines are cut at 255 bytes.
+// file of the run, `logTargets` that write into the help file or a file of the run, an earlier
+// pair that cannot go. Paths are whole however long; only the log lines are cut at 255 bytes.
 ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir,
                             const LogTargets& logTargets);
 

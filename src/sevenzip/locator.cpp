@@ -37,8 +37,8 @@ std::shared_ptr<const Exception> RegistryError(std::string_view message) {
 }
 
 // The text of "Path" under the root's key, none where the key is not there: the value's bytes
-// without the last, which ends a well-stored string. A value absent or empty gives "", whatever
-// its type. Its own routine, the place of the raise in the fatal report.
+// without the last, which ends a well-stored string and goes in any case. A value absent or empty
+// gives "", whatever its type. Its own routine, the place of the raise in the fatal report.
 HLPMAP_ROUTINE std::optional<std::string> ReadPath(platform::Registry& registry,
                                                    platform::RegistryRoot root) {
   platform::RegistryLookup found;

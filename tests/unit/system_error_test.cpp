@@ -1,11 +1,10 @@
-#include "platform/posix/system_calls.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
 #include "common/errors.h"
+#include "platform/posix/system_calls.h"
 
 // Each errno as the system reports it, through the Windows code it becomes, to the line of the
 // fatal report that names it.

@@ -3,8 +3,8 @@
 // Where the ring cannot be had (no io_uring or no read operation, a seccomp profile or sysctl that
 // refuses it, too little locked memory), each read is one pread, with the same bytes and errors.
 // A ring that fails is closed, and its batch and every later one go to pread: the ring alone never
-// ends a run. The ring reads into buffers of its own, which are never freed while a read may still
-// land in them.
+// ends a run. The ring reads into buffers of its own: a read that the kernel makes after a failure
+// lands where nothing is read again. They are never freed while such a read may still land.
 #include <cstring>
 #include <vector>
 

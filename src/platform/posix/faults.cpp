@@ -61,7 +61,7 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   int marker = 0;
   stackTop = reinterpret_cast<CodeAddress>(&marker);
   // Without a limit, every fault near the stack counts as its overflow. Without the stack or the
-  // handlers, the system ends the run, but it refuses none of these calls as made here.
+  // handlers, a fault ends the run as the system ends it; it refuses none of these calls as made.
   rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
   SystemCall(&SystemCalls::getrlimit, RLIMIT_STACK, limit);
   stackLimit = limit.rlim_cur == RLIM_INFINITY ? CodeAddress{1} << 32

@@ -35,8 +35,8 @@ LONG WINAPI HandleFault(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// The runtime's filter around main resumes these exceptions, which nothing in the program
-// handles: they are reported as they are raised.
+// The runtime's filter around main resumes these exceptions, so they never reach the unhandled
+// exception filter. Nothing in the program handles them: they are reported as they are raised.
 LONG WINAPI HandleResumedFault(EXCEPTION_POINTERS* exception) {
   switch (exception->ExceptionRecord->ExceptionCode) {
     case EXCEPTION_INT_OVERFLOW:
@@ -51,7 +51,8 @@ LONG WINAPI HandleResumedFault(EXCEPTION_POINTERS* exception) {
 
 void InstallFaultHandler(FaultReporter faultReporter) {
   reporter = faultReporter;
-  // Room on the stack for the report after a stack overflow; else the system ends the run.
+  // Room on the stack for the report after a stack overflow. Where the system refuses it, a stack
+  // overflow ends the run as the system ends it.
   ULONG guarantee = 64 * 1024;
   SystemCall(&SystemCalls::setThreadStackGuarantee, guarantee);
   systemCalls.setUnhandledExceptionFilter(HandleFault);

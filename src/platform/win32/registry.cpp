@@ -11,7 +11,8 @@ namespace {
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // The bytes of the value, whose type and size are known. Text is read in UTF-16, as the registry
-// keeps it, and spelled in the ANSI code page exactly or not at all.
+// keeps it, and spelled in the ANSI code page exactly or not at all. What the second query gives
+// back of the type and size is not used.
 DWORD ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size, std::string& bytes) {
   bytes.assign(size, '\0');
   if (size == 0) return ERROR_SUCCESS;
