@@ -10,10 +10,13 @@
 // Runs 7-Zip there to extract "#IVB" and "#STRINGS", after removing any earlier pair. Returns them,
 // as it found them, once 7-Zip has ended by itself with 0 and both are present. Otherwise it logs
 // so, removes the pair and ends the run with -2. A folder it cannot enter ends the run with -2
-// after its FAIL line. These end it with the system's error: a start folder that a relative
-// argument needs and that cannot be named, a path the system cannot resolve, a help file that is a
-// file of the run, `logTargets` that write into the help file or a file of the run, an earlier
-// pair that cannot go. Paths are whole however long; only the log lines are cut at 255 bytes.
+// after its FAIL line. These end it with the system's error:
+// - a start folder that a relative argument needs and that cannot be named;
+// - a path the system cannot resolve;
+// - a help file that is a file of the run;
+// - `logTargets` that write into the help file or a file of the run;
+// - an earlier pair that cannot go.
+// Paths are whole however long; only the log lines are cut at 255 bytes.
 ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir,
                             const LogTargets& logTargets);
 

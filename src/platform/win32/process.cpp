@@ -28,9 +28,8 @@ std::uint32_t ReportOffset(CodeAddress address) {
 
 namespace {
 
-// A job that ends every process in it when its last handle closes: with this process's end at
-// the latest, however that comes, so that 7-Zip cannot go on extracting into a folder whose hold
-// has ended with its run.
+// A job that ends every process in it when its last handle closes, at the latest when this
+// process ends. 7-Zip cannot then go on extracting into a folder whose hold has ended.
 DWORD KillOnCloseJob(HANDLE& job) {
   DWORD error = SystemCall(&SystemCalls::createJobObjectA, job);
   if (error != ERROR_SUCCESS) return error;
