@@ -7,6 +7,9 @@
 inline constexpr const char* kIvbFileName = "#IVB";
 inline constexpr const char* kStringsFileName = "#STRINGS";
 inline constexpr const char* kMapFileName = "MAP.H";
+// The folder that 7-Zip extracts into, and the file that marks it as a run's.
+inline constexpr const char* kRunFolderName = "#HLPMAP";
+inline constexpr const char* kRunMarkName = "#RUN";
 
 // "#IVB" and "#STRINGS" as this run's 7-Zip left them, the only files the converter opens. With
 // them goes the help file's identity: no file that the run removes or writes may be it.

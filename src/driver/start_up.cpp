@@ -33,5 +33,6 @@ std::vector<std::string> StartUp(int argc, char** argv,
   PrepareErrors();
   platform::SetTopLevelRoutines(topLevelRoutines);
   platform::InstallFaultHandler(ReportFault);
+  platform::InstallCancelHandler();
   return words;
 }

@@ -92,6 +92,9 @@ enum class FileKind { kNone, kRegular, kFolder, kOther };
 // Fails with kNone: kErrorFileNotFound where nothing is there.
 SystemError FindFile(const char* name, FileKind& kind);
 
+// As FindFile, but for the name itself: a link is kOther, whatever it leads to.
+SystemError FindName(const char* name, FileKind& kind);
+
 // The left file of that name. Fails where it is absent (kErrorFileNotFound) or a folder
 // (kErrorAccessDenied).
 SystemError FindLeftFile(const char* name, LeftFile& file);
@@ -99,6 +102,16 @@ SystemError FindLeftFile(const char* name, LeftFile& file);
 // Deletes the file, or says why not (kErrorFileNotFound where it is not there). The file `keep`
 // is not deleted: kErrorAccessDenied.
 SystemError RemoveFile(const char* name, const FileIdentity& keep);
+
+// Makes the folder, which only this user may enter on POSIX (mode 0700).
+SystemError MakeFolder(const char* name);
+
+// Gives the file a new name in place of any file of that name.
+SystemError RenameFile(const char* name, const char* newName);
+
+// Deletes the file or folder, and a folder's names first, however deep. A link is deleted itself,
+// never what it leads to. Fails at the first name that cannot go.
+SystemError RemoveTree(const char* name);
 
 // One read of a batch: where it reads and into what, then what came of it.
 struct PositionedRead {

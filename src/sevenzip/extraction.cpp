@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <vector>
 
 #include "common/console_log.h"
@@ -16,6 +17,7 @@
 #include "platform/process.h"
 #include "sevenzip/full_path.h"
 #include "sevenzip/locator.h"
+#include "sevenzip/run_folder.h"
 
 namespace {
 
@@ -24,23 +26,30 @@ constexpr std::int32_t kExtractionFailedStatus = -2;
 // 7-Zip's switches, and the forms of its command that give each. "e" extracts without folders.
 // "-y" replaces files unasked. "-tchm" opens only a compiled help file, not another archive (a
 // ZIP named .chm) that holds files of the pair's names. "-spd" keeps "*", "?" and "[" in a POSIX
-// name from matching other help files.
+// name from matching other help files. "-o" puts what 7-Zip writes into the run folder. The two
+// "-x!" leave out the entries inside folders named like the pair ("#IVB/#STRINGS"), because "e"
+// would write them in place of the pair itself.
 struct Switch {
-  const char* text;
+  std::string text;
   bool echoed, onCommandLine, inArgumentVector;  // the log's echo, Windows, POSIX
 };
-constexpr Switch kSwitches[] = {
-    {"e", true, true, true},
-    {"-y", true, true, true},
-    {"-tchm", false, true, true},
-    {"-spd", false, false, true},
-};
+std::vector<Switch> Switches() {
+  return {
+      {"e", true, true, true},
+      {"-y", true, true, true},
+      {"-tchm", false, true, true},
+      {"-spd", false, false, true},
+      {std::string("-o") + kRunFolderName, false, true, true},
+      {std::string("-x!") + kIvbFileName + '/', false, true, true},
+      {std::string("-x!") + kStringsFileName + '/', false, true, true},
+  };
+}
 
 // The form's words: `words` first, then its switches, the help file and the pair's names.
 std::vector<std::string> Words(bool Switch::*form, std::vector<std::string> words,
                                std::string helpFile) {
-  for (const Switch& option : kSwitches) {
-    if (option.*form) words.emplace_back(option.text);
+  for (const Switch& option : Switches()) {
+    if (option.*form) words.push_back(option.text);
   }
   words.insert(words.end(), {std::move(helpFile), kIvbFileName, kStringsFileName});
   return words;
@@ -104,7 +113,7 @@ HLPMAP_ROUTINE platform::FileIdentity RefuseSharedFiles(const std::string& chmFu
   platform::FileIdentity help;
   CheckIo(platform::IdentityOf(helpFile.c_str(), help));
   std::vector<platform::FileIdentity> runFiles = {help};
-  for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName}) {
+  for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName, kRunFolderName}) {
     // A file system that compares names without regard to case may give each spelling an
     // identity of its own.
     if (SameButForCase(helpFile, name)) CheckIo(platform::kErrorAccessDenied);
@@ -125,13 +134,15 @@ HLPMAP_ROUTINE platform::FileIdentity RefuseSharedFiles(const std::string& chmFu
 }
 
 // The pair that 7-Zip left, where it ended by itself with 0: one that failed, or was ended, may
-// have left a pair cut short.
+// have left a pair cut short. 7-Zip writes into the run folder, which goes before this returns.
 HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& sevenZipProgram,
                                                         const std::string& chmFullPath,
                                                         const platform::FileIdentity& helpFile) {
+  MakeRunFolder(helpFile);
+  const bool extracted =
+      platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath)) == platform::kSuccess;
   ExtractedPair pair{{}, {}, helpFile};
-  if (platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath), helpFile) ==
-          platform::kSuccess &&
+  if (TakePair(extracted) &&
       platform::FindLeftFile(kIvbFileName, pair.ivb) == platform::kSuccess &&
       platform::FindLeftFile(kStringsFileName, pair.strings) == platform::kSuccess) {
     return pair;
@@ -144,8 +155,7 @@ HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& seven
 platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgram,
                                                std::string_view chmFullPath) {
   return {"\"" + sevenZipProgram + "\"  " + ParameterText(&Switch::onCommandLine, chmFullPath),
-          Words(&Switch::inArgumentVector, {sevenZipProgram}, std::string(chmFullPath)),
-          {kIvbFileName, kStringsFileName}};
+          Words(&Switch::inArgumentVector, {sevenZipProgram}, std::string(chmFullPath))};
 }
 
 ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir,
@@ -181,15 +191,20 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   LogLine(ShortText::Cut(ParameterText(&Switch::echoed, chmFullPath)));
 
   const platform::FileIdentity helpFile = RefuseSharedFiles(chmFullPath, logTargets);
+  // From here a cancel waits until what the run made is gone.
+  CheckIo(platform::HoldCancels());
   // Only this run's extraction is converted: an earlier pair goes first, or ends the run.
   RemovePair(helpFile);
-  if (programError == platform::kSuccess) {
-    if (std::optional<ExtractedPair> pair = ExtractPair(sevenZipProgram, chmFullPath, helpFile)) {
-      return std::move(*pair);
-    }
+  ClearRunFolder();
+  std::optional<ExtractedPair> pair;
+  if (programError == platform::kSuccess) pair = ExtractPair(sevenZipProgram, chmFullPath, helpFile);
+  if (!pair || platform::CancelCame()) {
+    // Nothing of the run stays: what cannot go ends the run with the fatal report instead.
+    RemovePair(helpFile);
+    if (platform::CancelCame()) platform::EndCancelled();
   }
-  // Nothing of the run stays: what cannot go ends the run with the fatal report instead.
-  RemovePair(helpFile);
+  CheckIo(platform::ReleaseCancels());
+  if (pair) return std::move(*pair);
   LogLine(kNotFoundLine);
   platform::EndProcess(kExtractionFailedStatus);
 }

@@ -443,6 +443,22 @@ def extraction_log(argument, start, full_path, seven_zip_dir):
                  + cut(f'e -y "{full_path}" #IVB #STRINGS'))
 
 
+# The switches that 7-Zip gets besides the logged "e -y": the help file's type, on POSIX no
+# wildcards, the run folder to write into, and no entries of folders named like the pair.
+RUN_FOLDER = "#HLPMAP"
+HIDDEN_SWITCHES = ["-tchm"] + ([] if WINDOWS else ["-spd"]) + [f"-o{RUN_FOLDER}", "-x!#IVB/",
+                                                                "-x!#STRINGS/"]
+
+
+def started_as(seven_zip_dir, full_path):
+    """How the tool starts 7-Zip, as the stand-in records it: the Windows command line, or the
+    POSIX argument vector."""
+    if WINDOWS:
+        return (f'"{seven_zip_dir}7z.exe"  e -y {" ".join(HIDDEN_SWITCHES)} "{full_path}"'
+                " #IVB #STRINGS")
+    return [f"{seven_zip_dir}7z.exe", "e", "-y", *HIDDEN_SWITCHES, full_path, "#IVB", "#STRINGS"]
+
+
 def compile_help(folder, project):
     subprocess.run([CHMCMD, project], cwd=folder, check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)

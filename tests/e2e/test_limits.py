@@ -11,7 +11,7 @@ from pathlib import Path
 from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, FATAL, FIND_CU, FIND_LM, FOUND_CU,
                      HEADER, SEPARATOR, SYSTEM_7Z, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
                      RunsTest, ToolTest, compile_help, cut, from_registry, lines, native_path, record,
-                     run_program, session, text_value, topic_numbers)
+                     run_program, session, started_as, text_value, topic_numbers)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -33,11 +33,7 @@ class LongPaths(ToolTest):
 
         work_dir, started = self.seven_zip.recorded()
         self.assertEqual(work_dir, native_path(inner))
-        if WINDOWS:
-            self.assertEqual(started, f'"{self.seven_zip.dir}7z.exe"  e -y -tchm "{full_path}" #IVB #STRINGS')
-        else:
-            self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-tchm", "-spd", full_path,
-                                       "#IVB", "#STRINGS"])
+        self.assertEqual(started, started_as(self.seven_zip.dir, full_path))
         self.assertEqual((status, output), (0, self.run_log(argument) + CONVERTED))
         self.assertEqual((inner / "MAP.H").read_bytes(), b"#define AB\t7\r\n")
 

@@ -7,7 +7,7 @@ from dataclasses import dataclass
 from harness import (CONVERTED, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_CU, FOUND_LM,
                      HEADER, NOT_FOUND, SEPARATOR, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
                      ToolTest, environment_digest, extraction_log, from_registry, hex_value,
-                     lines, native_path, record, routine_at, text_value)
+                     lines, native_path, record, routine_at, started_as, text_value)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -126,12 +126,8 @@ class Extraction(ToolTest):
                 self.assertEqual((folder / "MAP.H").read_bytes(), b"#define AB\t7\r\n")
                 work_dir, started = self.seven_zip.recorded()
                 self.assertEqual(work_dir, native_path(folder))
-                if WINDOWS:
-                    self.assertEqual(started, f'"{self.seven_zip.dir}7z.exe"  e -y -tchm "{full_path}"'
-                                              " #IVB #STRINGS")
-                else:
-                    self.assertEqual(started, [f"{self.seven_zip.dir}7z.exe", "e", "-y", "-tchm", "-spd",
-                                               full_path, "#IVB", "#STRINGS"])
+                self.assertEqual(started, started_as(self.seven_zip.dir, full_path))
+                if not WINDOWS:
                     # It inherits the tool's environment, whole and in its order.
                     self.assertEqual(self.seven_zip.environment_digest(),
                                      environment_digest(self.session.env))

@@ -19,7 +19,7 @@ from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FI
                      HEADER, NATIVE_ONLY, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE,
                      USAGE_LOG, WINDOWS, WINDOWS_ONLY, ToolTest, cut, extraction_log,
                      lines, located, native_path, record, run_cases, run_program, start_program,
-                     text_value)
+                     text_value, RUN_FOLDER)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -32,7 +32,11 @@ ACCESS_DENIED = "EInOutError : Access denied"
 PROMPTLY = 20
 EARLIER_MAP = b"#define EARLIER\t1\r\n"
 # The signals that cancel a run: a build tool that stops, `timeout`, Control-C, a hang-up.
-CANCELS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+# The signals that cancel a run: every one whose default ends a process, but the faults, SIGPIPE
+# and SIGXFSZ. One real-time signal stands for them all.
+CANCELS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+           signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU,
+           signal.SIGRTMIN + 2)
 
 
 def extracts(chm, ivb, strings):
@@ -115,12 +119,9 @@ class WholeExtraction(ToolTest):
              native),
             ("a relative Path and a start folder that is gone", self.start_folder_gone, native),
             ("the tool ended while 7-Zip runs", self.tool_ended_under_7zip, windows),
-            ("the tool cancelled by SIGTERM while 7-Zip runs",
-             lambda: self.cancelled_under_7zip(signal.SIGTERM), native),
-            ("the tool cancelled by SIGINT while 7-Zip runs",
-             lambda: self.cancelled_under_7zip(signal.SIGINT), native),
-            ("the tool cancelled by SIGHUP while 7-Zip runs",
-             lambda: self.cancelled_under_7zip(signal.SIGHUP), native),
+            *((f"the tool cancelled by signal {int(number)} while 7-Zip runs",
+               lambda number=number: self.cancelled_under_7zip(number), native)
+              for number in CANCELS),
             ("a SIGHUP that the parent left ignored, while 7-Zip runs", self.hang_up_ignored,
              native),
             ("the tool cancelled after 7-Zip has ended", self.cancelled_after_7zip, native),
@@ -360,7 +361,7 @@ class WholeExtraction(ToolTest):
         self.seven_zip.deliver(*INPUTS, pause_ms=600_000)
         run = start_program(TOOL, ["app.chm"], self.folder.path, stdout=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
-        while not self.folder.exists("#IVB"):
+        while not self.folder.exists(f"{RUN_FOLDER}/#IVB"):
             self.assertLess(time.monotonic(), deadline, "7-Zip did not start")
             time.sleep(0.01)
         self.assertTrue(running(self.seven_zip.dir))
@@ -370,7 +371,7 @@ class WholeExtraction(ToolTest):
         while running(self.seven_zip.dir):
             self.assertLess(time.monotonic(), deadline, "7-Zip outlived the tool")
             time.sleep(0.05)
-        self.assertEqual(self.folder.names(), ["#IVB", "app.chm"])
+        self.assertEqual(self.folder.names(), [RUN_FOLDER, "app.chm"])
 
 
     def cancel_under_7zip(self, signals, ignored=()):
@@ -385,7 +386,7 @@ class WholeExtraction(ToolTest):
                                 inherited=cancellable(ignored))
             try:
                 deadline = time.monotonic() + 60
-                while not self.folder.exists("#IVB"):
+                while not self.folder.exists(f"{RUN_FOLDER}/#IVB"):
                     self.assertLess(time.monotonic(), deadline, "7-Zip did not start")
                     time.sleep(0.01)
                 for number in signals:

@@ -1,7 +1,7 @@
 // Stands in for 7-Zip in the end-to-end tests. It records how it was started in record.txt
 // beside itself (the working directory, then the command line on Windows or one argument per
-// line elsewhere), and extracts into the working directory as "#IVB" and "#STRINGS" what it
-// finds for them: "<help file>.IVB.src" and "<help file>.STRINGS.src" beside the help file it
+// line elsewhere), and extracts as "#IVB" and "#STRINGS", into the folder that its -o switch
+// names (else the working directory), what it finds for them: "<help file>.IVB.src" and "<help file>.STRINGS.src" beside the help file it
 // is given, or else IVB.src and STRINGS.src beside itself. A source that is a FIFO is extracted
 // as a FIFO. With pause.txt beside it, it waits that many milliseconds between the two files.
 // It exits with the number in exitcode.txt, or 0; a negative number -N ends it by the signal N
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #ifdef _WIN32
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
   const std::size_t closing = commandLine.rfind('"');
   const std::size_t opening = commandLine.rfind('"', closing - 1) + 1;
   const fs::path helpFile = commandLine.substr(opening, closing - opening);
+  // The output folder: "-o" and a name without blanks, as the tool gives it.
+  fs::path output;
+  if (const std::size_t switchAt = commandLine.find(" -o"); switchAt != std::string::npos) {
+    const std::size_t nameAt = switchAt + 3;
+    output = commandLine.substr(nameAt, commandLine.find(' ', nameAt) - nameAt);
+  }
   (void)argc;
   (void)argv;
 #else
@@ -69,6 +76,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) record << argv[i] << '\n';
   // The switches, the help file, #IVB, #STRINGS
   const fs::path helpFile = argc > 3 ? argv[argc - 3] : "";
+  fs::path output;
+  for (int i = 1; i < argc - 3; ++i) {
+    if (std::string_view(argv[i]).starts_with("-o")) output = argv[i] + 2;
+  }
   std::ifstream status("/proc/self/status");
   std::ofstream signals(folder / "signals.txt", std::ios::binary);
   for (std::string line; std::getline(status, line);) {
@@ -91,13 +102,14 @@ int main(int argc, char** argv) {
     fs::path source = helpFile;
     source += std::string(".") + file.source;
     if (!fs::exists(source)) source = folder / file.source;
+    const fs::path extracted = output / file.extracted;
     if (fs::is_fifo(source)) {
 #ifndef _WIN32
-      mkfifo(file.extracted, 0666);
+      mkfifo(extracted.c_str(), 0666);
 #endif
     } else if (fs::exists(source)) {
       std::ifstream in(source, std::ios::binary);
-      std::ofstream(file.extracted, std::ios::binary | std::ios::trunc) << in.rdbuf();
+      std::ofstream(extracted, std::ios::binary | std::ios::trunc) << in.rdbuf();
     }
     if (&file == &files[0]) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   }

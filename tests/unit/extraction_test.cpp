@@ -6,17 +6,19 @@ TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   const platform::ProcessInvocation started =
       SevenZipInvocation(R"(C:\Program Files\7-Zip\7z.exe)", R"(C:\help\app.chm)");
   EXPECT_EQ(started.commandLine,
-            R"("C:\Program Files\7-Zip\7z.exe"  e -y -tchm "C:\help\app.chm" #IVB #STRINGS)");
+            R"("C:\Program Files\7-Zip\7z.exe"  e -y -tchm -o#HLPMAP -x!#IVB/ -x!#STRINGS/ "C:\help\app.chm" #IVB #STRINGS)");
   const std::vector<std::string> expected = {R"(C:\Program Files\7-Zip\7z.exe)",
                                              "e",
                                              "-y",
                                              "-tchm",
                                              "-spd",
+                                             "-o#HLPMAP",
+                                             "-x!#IVB/",
+                                             "-x!#STRINGS/",
                                              R"(C:\help\app.chm)",
                                              "#IVB",
                                              "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
-  EXPECT_EQ(started.madeFiles, (std::vector<std::string>{"#IVB", "#STRINGS"}));
 }
 
 // The program and the help file's path go in whole, however long.
@@ -27,10 +29,11 @@ TEST(SevenZipInvocation, PassesTheProgramAndALongPathWhole) {
   const platform::ProcessInvocation started = SevenZipInvocation(program, path);
   EXPECT_EQ(started.commandLine, std::string("\"")
                                      .append(program)
-                                     .append("\"  e -y -tchm \"")
+                                     .append("\"  e -y -tchm -o#HLPMAP -x!#IVB/ -x!#STRINGS/ \"")
                                      .append(path)
                                      .append("\" #IVB #STRINGS"));
-  const std::vector<std::string> expected = {program, "e",  "-y",   "-tchm",
-                                             "-spd",  path, "#IVB", "#STRINGS"};
+  const std::vector<std::string> expected = {
+      program, "e", "-y", "-tchm", "-spd", "-o#HLPMAP", "-x!#IVB/", "-x!#STRINGS/",
+      path,    "#IVB", "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
 }

@@ -32,6 +32,13 @@ FileIdentity IdentityOfStatus(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// A link is kOther where lstat looked at it.
+FileKind KindOf(const struct stat& status) {
+  return S_ISDIR(status.st_mode)   ? FileKind::kFolder
+         : S_ISREG(status.st_mode) ? FileKind::kRegular
+                                   : FileKind::kOther;
+}
+
 bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // The same file, with the same size and modification and change times (macOS names them apart).
@@ -183,9 +190,16 @@ SystemError FindFile(const char* name, FileKind& kind) {
   kind = FileKind::kNone;
   const int error = SystemCall(&SystemCalls::stat, name, status);
   if (error != 0) return SystemErrorFromErrno(error);
-  kind = S_ISDIR(status.st_mode)   ? FileKind::kFolder
-         : S_ISREG(status.st_mode) ? FileKind::kRegular
-                                   : FileKind::kOther;
+  kind = KindOf(status);
+  return kSuccess;
+}
+
+SystemError FindName(const char* name, FileKind& kind) {
+  struct stat status {};
+  kind = FileKind::kNone;
+  const int error = SystemCall(&SystemCalls::lstat, name, status);
+  if (error != 0) return SystemErrorFromErrno(error);
+  kind = KindOf(status);
   return kSuccess;
 }
 
@@ -229,6 +243,39 @@ SystemError RemoveFile(const char* name, const FileIdentity& keep) {
   if (error != 0) return SystemErrorFromErrno(error);
   if (IdentityOfStatus(status) == keep) return kErrorAccessDenied;
   return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name));
+}
+
+SystemError MakeFolder(const char* name) {
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::mkdir, name, S_IRWXU));
+}
+
+SystemError RenameFile(const char* name, const char* newName) {
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::rename, name, newName));
+}
+
+// Each name goes as it is read. Removing a name does not hide the names still to come.
+SystemError RemoveTree(const char* name) {
+  struct stat status {};
+  int error = SystemCall(&SystemCalls::lstat, name, status);
+  if (error != 0) return SystemErrorFromErrno(error);
+  if (!S_ISDIR(status.st_mode)) return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name));
+  DIR* folder = nullptr;
+  error = SystemCall(&SystemCalls::opendir, name, folder);
+  if (error != 0) return SystemErrorFromErrno(error);
+  SystemError removed = kSuccess;
+  for (;;) {
+    dirent* entry = nullptr;
+    error = SystemCall(&SystemCalls::readdir, folder, entry);
+    if (error != 0) removed = SystemErrorFromErrno(error);
+    if (entry == nullptr) break;
+    const std::string_view entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    removed = RemoveTree((std::string(name) + '/').append(entryName).c_str());
+    if (removed != kSuccess) break;
+  }
+  systemCalls.closedir(folder);
+  if (removed != kSuccess) return removed;
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::rmdir, name));
 }
 
 }  // namespace platform

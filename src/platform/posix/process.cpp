@@ -1,15 +1,16 @@
 // The process, and the program it waits for. A cancel of the run (a build tool that stops,
-// `timeout`, Control-C, a terminal that closes) ends the program first: it cannot go on writing
-// into the working directory once the run has ended.
+// `timeout`, Control-C, a terminal that closes) ends the program first, because it must not go on
+// writing into the help file's folder once the run has ended. The hold blocks the cancel signals,
+// so they are taken by sigwait in plain code: no signal handler runs.
 #include "platform/process.h"
 
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/posix/system_calls.h"
 
@@ -34,74 +35,86 @@ std::uint32_t ReportOffset(CodeAddress address) {
 
 namespace {
 
-constexpr int kCancelSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-// The program that the run waits for: what a cancel ends and removes, and the file it keeps.
-struct Running {
-  pid_t child = 0;
-  const std::vector<std::string>& madeFiles;
-  const FileIdentity& keep;
-};
-
-// Set while the run waits for its program, until it has learnt the program's end.
-std::atomic<const Running*> running = nullptr;
-static_assert(std::atomic<const Running*>::is_always_lock_free);
-
-sigset_t CancelSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int signal : kCancelSignals) sigaddset(&signals, signal);
+// Every signal whose default action ends the process, but the faults, which faults.cpp reports,
+// and SIGPIPE and SIGXFSZ, which the tool ignores so that a write fails instead.
+std::vector<int> TerminatingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS};
+#if defined(__linux__)
+  signals.insert(signals.end(), {SIGSTKFLT, SIGPOLL, SIGPWR});
+#endif
+#if defined(SIGRTMIN)
+  // The C library keeps the first real-time signals for itself: SIGRTMIN is the first it leaves.
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+#endif
   return signals;
 }
 
-// A cancel while the run waits: the program is ended and waited for, what it made is removed, and
-// the run ends by the same signal. Before and after the wait, a cancel does only the default. The
-// end is asked for before the kill: until the run learns it, no other process can have the
-// child's number. Async-signal-safe calls only.
-void Cancel(int signal) {
-  if (const Running* program = running.load()) {
-    pid_t ended = 0;
-    int status = 0;
-    if (SystemCall(&SystemCalls::waitpid, program->child, WNOHANG, ended, status) == 0 &&
-        ended == 0) {
-      SystemCall(&SystemCalls::kill, program->child, SIGKILL);
-      SystemCall(&SystemCalls::waitpid, program->child, 0, ended, status);
-    }
-    // The run ends by the signal all the same: a file that cannot go stays.
-    for (const std::string& name : program->madeFiles) {
-      static_cast<void>(RemoveFile(name.c_str(), program->keep));
+// The hold: the cancel signals it blocks, the mask before it, and the cancel that RunAndWait took.
+struct Hold {
+  sigset_t cancels;
+  sigset_t before;
+  int cancel = 0;
+};
+Hold hold;
+
+}  // namespace
+
+// Nothing: outside the hold a signal does its default.
+void InstallCancelHandler() {}
+
+// A signal left ignored (nohup) stays ignored: it is not held, so it never counts as a cancel.
+// SIGCHLD is held too: RunAndWait takes it to learn that 7-Zip ended.
+SystemError HoldCancels() {
+  sigemptyset(&hold.cancels);
+  for (int signal : TerminatingSignals()) {
+    struct sigaction current {};
+    const int error = SystemCall(&SystemCalls::sigactionOf, signal, current);
+    if (error != 0) return SystemErrorFromErrno(error);
+    if (current.sa_handler != SIG_IGN) sigaddset(&hold.cancels, signal);
+  }
+  sigset_t held = hold.cancels;
+  sigaddset(&held, SIGCHLD);
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::sigprocmask, SIG_BLOCK, held, hold.before));
+}
+
+bool CancelCame() {
+  if (hold.cancel != 0) return true;
+  sigset_t pending;
+  if (SystemCall(&SystemCalls::sigpending, pending) != 0) return false;
+  for (int signal : TerminatingSignals()) {
+    if (sigismember(&hold.cancels, signal) == 1 && sigismember(&pending, signal) == 1) {
+      hold.cancel = signal;
+      return true;
     }
   }
+  return false;
+}
+
+// The signal is made again, at its default, and let through alone: the run ends by it.
+void EndCancelled() {
+  const int signal = hold.cancel;
   SystemCall(&SystemCalls::signal, signal, SIG_DFL);
+  SystemCall(&SystemCalls::raise, signal);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
   sigset_t blocked;
   SystemCall(&SystemCalls::sigprocmask, SIG_UNBLOCK, only, blocked);
-  SystemCall(&SystemCalls::raise, signal);
   // Where the signal did not end the run, it ends as a shell reports an end by that signal.
   systemCalls.exit(128 + signal);
+  std::abort();  // never reached: the system's exit does not return, nor may what stands for it
 }
 
-// Puts Cancel in place of each cancel signal's default. One left ignored (nohup) stays ignored.
-int InstallCancel() {
-  struct sigaction cancel {};
-  cancel.sa_handler = Cancel;
-  cancel.sa_mask = CancelSignals();  // one cancel at a time
-  for (int signal : kCancelSignals) {
-    struct sigaction previous {};
-    int error = SystemCall(&SystemCalls::sigaction, signal, cancel, previous);
-    if (error == 0 && previous.sa_handler == SIG_IGN) {
-      struct sigaction replaced {};
-      error = SystemCall(&SystemCalls::sigaction, signal, previous, replaced);
-    }
-    if (error != 0) return error;
-  }
-  return 0;
+SystemError ReleaseCancels() {
+  sigset_t held;
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::sigprocmask, SIG_SETMASK, hold.before, held));
 }
+
+namespace {
 
 // Starts the program as if from a fresh shell: every signal at its default and none blocked, not
-// with what this process ignores (SIGPIPE, SIGXFSZ) or what its parent left ignored or blocked.
+// with what this process ignores (SIGPIPE, SIGXFSZ), holds or what its parent left.
 int Spawn(char* const argv[], pid_t& child) {
   posix_spawnattr_t attributes;
   int error = posix_spawnattr_init(&attributes);
@@ -121,44 +134,47 @@ int Spawn(char* const argv[], pid_t& child) {
   return error;
 }
 
-// Starts the program with the cancel signals held back until Cancel knows it, so that a cancel
-// that comes while it starts ends it too; the signal mask is as it was on return.
-int StartCancellable(char* const argv[], Running& program) {
-  sigset_t unblocked;
-  int error = SystemCall(&SystemCalls::sigprocmask, SIG_BLOCK, CancelSignals(), unblocked);
-  if (error != 0) return error;
-  error = InstallCancel();
-  pid_t child = 0;
-  if (error == 0) error = Spawn(argv, child);
-  if (error == 0) {
-    program.child = child;
-    running.store(&program);
+// Waits for the child's end or a cancel, whichever comes first. Both signals are held, so neither
+// is lost while the other is dealt with.
+int WaitForEndOrCancel(pid_t child, int& status) {
+  sigset_t awaited = hold.cancels;
+  sigaddset(&awaited, SIGCHLD);
+  for (;;) {
+    int signal = 0;
+    int error = SystemCall(&SystemCalls::sigwait, awaited, signal);
+    if (error != 0) return error;
+    if (signal != SIGCHLD) {
+      hold.cancel = signal;
+      return ECANCELED;
+    }
+    // SIGCHLD also comes when the child stops or goes on: only its end counts.
+    pid_t ended = 0;
+    error = SystemCall(&SystemCalls::waitpid, child, WNOHANG, ended, status);
+    if (error != 0 || ended == child) return error;
   }
-  sigset_t blocked;
-  const int restored = SystemCall(&SystemCalls::sigprocmask, SIG_SETMASK, unblocked, blocked);
-  return error != 0 ? error : restored;
 }
 
 }  // namespace
 
-SystemError RunAndWait(const ProcessInvocation& invocation, const FileIdentity& keep) {
+SystemError RunAndWait(const ProcessInvocation& invocation) {
   std::vector<char*> argv;
   for (const std::string& argument : invocation.argumentVector) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
-  Running program{.madeFiles = invocation.madeFiles, .keep = keep};
-  int error = StartCancellable(argv.data(), program);
-  pid_t ended = 0;
+  pid_t child = 0;
+  int error = Spawn(argv.data(), child);
+  if (error != 0) return SystemErrorFromErrno(error);
   int status = 0;
-  if (error == 0) error = SystemCall(&SystemCalls::waitpid, program.child, 0, ended, status);
-  if (error != 0 && program.child != 0) {
-    // A 7-Zip whose end the run cannot learn, or that a cancel could not reach, could go on
-    // writing after the run: it is ended first.
-    SystemCall(&SystemCalls::kill, program.child, SIGKILL);
-    SystemCall(&SystemCalls::waitpid, program.child, 0, ended, status);
+  error = WaitForEndOrCancel(child, status);
+  if (error != 0) {
+    // A 7-Zip that was cancelled, or whose end the run cannot learn, could go on writing after
+    // the run: it is ended first.
+    pid_t ended = 0;
+    SystemCall(&SystemCalls::kill, child, SIGKILL);
+    SystemCall(&SystemCalls::waitpid, child, 0, ended, status);
   }
-  running.store(nullptr);
+  if (error == ECANCELED) return kErrorProcessAborted;
   if (error != 0) return SystemErrorFromErrno(error);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kSuccess : kErrorProcessAborted;
 }

@@ -70,6 +70,22 @@ SystemCalls systemCalls = {
     .fstat = [](int descriptor,
                 struct stat& status) { return ErrorOf(::fstat(descriptor, &status)); },
     .unlink = [](const char* name) { return ErrorOf(::unlink(name)); },
+    .mkdir = [](const char* name, mode_t mode) { return ErrorOf(::mkdir(name, mode)); },
+    .rmdir = [](const char* name) { return ErrorOf(::rmdir(name)); },
+    .rename = [](const char* name,
+                 const char* newName) { return ErrorOf(::rename(name, newName)); },
+    .opendir =
+        [](const char* name, DIR*& folder) {
+          folder = ::opendir(name);
+          return ErrorOf(folder == nullptr);
+        },
+    .readdir =
+        [](DIR* folder, dirent*& entry) {
+          errno = 0;  // the end of the folder leaves it alone
+          entry = ::readdir(folder);
+          return entry == nullptr ? errno : 0;
+        },
+    .closedir = [](DIR* folder) { static_cast<void>(::closedir(folder)); },
     .getcwd = [](char* buffer,
                  std::size_t size) { return ErrorOf(::getcwd(buffer, size) == nullptr); },
     .chdir = [](const char* folder) { return ErrorOf(::chdir(folder)); },
@@ -98,6 +114,10 @@ SystemCalls systemCalls = {
         [](int how, const sigset_t& signals, sigset_t& previous) {
           return ErrorOf(::sigprocmask(how, &signals, &previous));
         },
+    .sigactionOf = [](int number,
+                      struct sigaction& current) { return ErrorOf(::sigaction(number, nullptr, &current)); },
+    .sigwait = [](const sigset_t& signals, int& signal) { return ::sigwait(&signals, &signal); },
+    .sigpending = [](sigset_t& pending) { return ErrorOf(::sigpending(&pending)); },
     .sigaltstack = [](const stack_t& stack) { return ErrorOf(::sigaltstack(&stack, nullptr)); },
     .getrlimit = [](int resource, rlimit& limit) { return ErrorOf(::getrlimit(resource, &limit)); },
 #if defined(__linux__)

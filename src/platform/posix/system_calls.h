@@ -4,6 +4,7 @@
 // own, to make any call fail.
 #pragma once
 
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,6 +34,13 @@ struct SystemCalls {
   int (*lstat)(const char* name, struct stat& status);  // a link itself, not what it leads to
   int (*fstat)(int descriptor, struct stat& status);
   int (*unlink)(const char* name);
+  int (*mkdir)(const char* name, mode_t mode);
+  int (*rmdir)(const char* name);
+  int (*rename)(const char* name, const char* newName);
+  int (*opendir)(const char* name, DIR*& folder);
+  // `entry` is null once the folder has no more names.
+  int (*readdir)(DIR* folder, dirent*& entry);
+  void (*closedir)(DIR* folder);  // a folder only read: its close loses nothing
   int (*getcwd)(char* buffer, std::size_t size);
   int (*chdir)(const char* folder);
   int (*realpath)(const char* name, char* resolved);  // `resolved` has room for PATH_MAX bytes
@@ -48,6 +56,11 @@ struct SystemCalls {
   int (*signal)(int number, void (*handler)(int));
   int (*sigaction)(int number, const struct sigaction& action, struct sigaction& previous);
   int (*sigprocmask)(int how, const sigset_t& signals, sigset_t& previous);
+  // What the signal does now, unchanged.
+  int (*sigactionOf)(int number, struct sigaction& current);
+  // Takes one of the signals, blocked and pending, waiting until one is.
+  int (*sigwait)(const sigset_t& signals, int& signal);
+  int (*sigpending)(sigset_t& pending);
   int (*sigaltstack)(const stack_t& stack);
   int (*getrlimit)(int resource, rlimit& limit);
 #if defined(__linux__)

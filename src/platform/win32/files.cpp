@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "platform/win32/ansi_names.h"
 #include "platform/win32/system_calls.h"
 
 namespace platform {
@@ -160,6 +163,18 @@ SystemError FindFile(const char* name, FileKind& kind) {
   return kSuccess;
 }
 
+// A reparse point (a link or a junction) is the name itself.
+SystemError FindName(const char* name, FileKind& kind) {
+  kind = FileKind::kNone;
+  DWORD attributes = 0;
+  const DWORD error = SystemCall(&SystemCalls::getFileAttributesA, name, attributes);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileKind::kOther
+         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FileKind::kFolder
+                                                          : FileKind::kRegular;
+  return kSuccess;
+}
+
 // The share modes of the opens keep the file from writers; nothing needs noting.
 SystemError FindLeftFile(const char* name, LeftFile& file) {
   FileKind kind = FileKind::kNone;
@@ -217,6 +232,52 @@ SystemError RemoveFile(const char* name, const FileIdentity& keep) {
   if (looked != kSuccess) return looked;
   if (IdentityOfInformation(information) == keep) return kErrorAccessDenied;
   return SystemErrorOf(SystemCall(&SystemCalls::deleteFileA, name));
+}
+
+SystemError MakeFolder(const char* name) {
+  return SystemErrorOf(SystemCall(&SystemCalls::createDirectoryA, name));
+}
+
+SystemError RenameFile(const char* name, const char* newName) {
+  return SystemErrorOf(
+      SystemCall(&SystemCalls::moveFileExA, name, newName, DWORD{MOVEFILE_REPLACE_EXISTING}));
+}
+
+namespace {
+
+// RemoveTree on a UTF-16 name: 7-Zip may write names that the ANSI code page cannot spell. A
+// reparse point is removed itself: RemoveDirectoryW takes a junction away, not what it leads to.
+DWORD RemoveWideTree(const std::wstring& name, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return SystemCall(&SystemCalls::deleteFileW, name.c_str());
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = INVALID_HANDLE_VALUE;
+    DWORD error = SystemCall(&SystemCalls::findFirstFileW, (name + L"\\*").c_str(), found, search);
+    while (error == ERROR_SUCCESS) {
+      const std::wstring_view entry = found.cFileName;
+      if (entry != L"." && entry != L"..") {
+        error = RemoveWideTree(name + L'\\' + found.cFileName, found.dwFileAttributes);
+      }
+      if (error == ERROR_SUCCESS) error = SystemCall(&SystemCalls::findNextFileW, search, found);
+    }
+    if (search != INVALID_HANDLE_VALUE) systemCalls.findClose(search);
+    if (error != ERROR_NO_MORE_FILES) return error;
+  }
+  return SystemCall(&SystemCalls::removeDirectoryW, name.c_str());
+}
+
+}  // namespace
+
+SystemError RemoveTree(const char* name) {
+  std::wstring wide;
+  SystemError error = WideName(name, wide);
+  DWORD attributes = 0;
+  if (error == kSuccess) {
+    error = SystemErrorOf(SystemCall(&SystemCalls::getFileAttributesW, wide.c_str(), attributes));
+  }
+  return error != kSuccess ? error : SystemErrorOf(RemoveWideTree(wide, attributes));
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/win32/ansi_names.h"
@@ -28,6 +29,33 @@ std::uint32_t ReportOffset(CodeAddress address) {
 
 namespace {
 
+// Windows' own exit status for a process that Control-C ended.
+constexpr UINT kControlCExit = 0xC000013A;
+
+// The hold: free, held, or held and cancelled. The console's handler runs on a thread of its own,
+// so the state changes only by compare-and-swap.
+enum CancelState { kFree, kHeld, kCancelled };
+std::atomic<int> cancelState = kFree;
+static_assert(std::atomic<int>::is_always_lock_free);
+// Set once a held cancel came, for RunAndWait's wait.
+HANDLE cancelEvent = nullptr;
+
+// A cancel during the hold is left to the run's own thread, which ends the run once 7-Zip and its
+// files are dealt with: this thread waits for that. Any other cancel ends the run at once.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  int held = kHeld;
+  if (cancelState.compare_exchange_strong(held, kCancelled)) {
+    // Where the event cannot be set, the run learns of the cancel once 7-Zip has ended.
+    static_cast<void>(SystemErrorOf(SystemCall(&SystemCalls::setEvent, cancelEvent)));
+    systemCalls.sleepForever();
+  }
+  systemCalls.exitProcess(kControlCExit);
+  return TRUE;  // never reached: the process has ended
+}
+
 // A job that ends every process in it when its last handle closes, at the latest when this
 // process ends. 7-Zip cannot then go on extracting into a folder whose hold has ended.
 DWORD KillOnCloseJob(HANDLE& job) {
@@ -52,22 +80,52 @@ DWORD RunInJob(HANDLE job, const PROCESS_INFORMATION& process, DWORD& exitCode) 
   error = SystemCall(&SystemCalls::resumeThread, process.hThread);
   DWORD waited = 0;
   if (error == ERROR_SUCCESS) {
-    error = SystemCall(&SystemCalls::waitForSingleObject, process.hProcess, waited);
+    const HANDLE awaited[] = {process.hProcess, cancelEvent};
+    error = SystemCall(&SystemCalls::waitForMultipleObjects, DWORD{2}, awaited, waited);
   }
-  if (error == ERROR_SUCCESS) {
+  if (error == ERROR_SUCCESS && waited == WAIT_OBJECT_0) {
     return SystemCall(&SystemCalls::getExitCodeProcess, process.hProcess, exitCode);
   }
-  // A 7-Zip whose end the run cannot learn could go on writing after it: it is ended first.
-  SystemCall(&SystemCalls::terminateProcess, process.hProcess, 1u);
+  // A 7-Zip that was cancelled, or whose end the run cannot learn, could go on writing after the
+  // run: it is ended first, with whatever it started.
+  if (SystemCall(&SystemCalls::terminateJobObject, job, 1u) != ERROR_SUCCESS) {
+    SystemCall(&SystemCalls::terminateProcess, process.hProcess, 1u);
+  }
   SystemCall(&SystemCalls::waitForSingleObject, process.hProcess, waited);
   return error;
 }
 
 }  // namespace
 
-// Removes nothing: the job ends 7-Zip with the run, however it ends, and the next run in the
-// folder clears what 7-Zip left.
-SystemError RunAndWait(const ProcessInvocation& invocation, const FileIdentity& /*keep*/) {
+SystemError HoldCancels() {
+  if (cancelEvent == nullptr) {
+    const DWORD error = SystemCall(&SystemCalls::createEventA, cancelEvent);
+    if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  }
+  int free = kFree;
+  cancelState.compare_exchange_strong(free, kHeld);
+  return kSuccess;
+}
+
+bool CancelCame() { return cancelState.load() == kCancelled; }
+
+void EndCancelled() {
+  systemCalls.exitProcess(kControlCExit);
+  std::abort();  // never reached: the system's exit does not return, nor may what stands for it
+}
+
+SystemError ReleaseCancels() {
+  if (cancelState.exchange(kFree) == kCancelled) EndCancelled();
+  return kSuccess;
+}
+
+// Where the system refuses the handler, a cancel ends the run as the system ends it.
+void InstallCancelHandler() {
+  static_cast<void>(SystemErrorOf(SystemCall(&SystemCalls::setConsoleCtrlHandler, OnConsoleEvent)));
+}
+
+// The job ends 7-Zip with the run, however the run ends.
+SystemError RunAndWait(const ProcessInvocation& invocation) {
   HANDLE job = nullptr;
   DWORD error = KillOnCloseJob(job);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);

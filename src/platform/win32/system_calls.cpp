@@ -64,6 +64,18 @@ SystemCalls systemCalls = {
     .setEndOfFile = [](HANDLE file) { return ErrorOf(SetEndOfFile(file)); },
     .closeHandle = [](HANDLE handle) { return ErrorOf(CloseHandle(handle)); },
     .deleteFileA = [](const char* name) { return ErrorOf(DeleteFileA(name)); },
+    .deleteFileW = [](const wchar_t* name) { return ErrorOf(DeleteFileW(name)); },
+    .createDirectoryA = [](const char* name) { return ErrorOf(CreateDirectoryA(name, nullptr)); },
+    .removeDirectoryW = [](const wchar_t* name) { return ErrorOf(RemoveDirectoryW(name)); },
+    .moveFileExA = [](const char* name, const char* newName,
+                      DWORD flags) { return ErrorOf(MoveFileExA(name, newName, flags)); },
+    .findFirstFileW =
+        [](const wchar_t* pattern, WIN32_FIND_DATAW& found, HANDLE& search) {
+          return Opened(FindFirstFileW(pattern, &found), search);
+        },
+    .findNextFileW = [](HANDLE search,
+                        WIN32_FIND_DATAW& found) { return ErrorOf(FindNextFileW(search, &found)); },
+    .findClose = [](HANDLE search) { static_cast<void>(FindClose(search)); },
     .getFileAttributesA =
         [](const char* name, DWORD& attributes) {
           attributes = GetFileAttributesA(name);
@@ -160,6 +172,26 @@ SystemCalls systemCalls = {
     .getExitCodeProcess =
         [](HANDLE process, DWORD& exitCode) {
           return ErrorOf(GetExitCodeProcess(process, &exitCode));
+        },
+    .terminateJobObject = [](HANDLE job,
+                             UINT exitCode) { return ErrorOf(TerminateJobObject(job, exitCode)); },
+    .waitForMultipleObjects =
+        [](DWORD count, const HANDLE* objects, DWORD& result) {
+          result = WaitForMultipleObjects(count, objects, FALSE, INFINITE);
+          return ErrorOf(result != WAIT_FAILED);
+        },
+    .setConsoleCtrlHandler = [](PHANDLER_ROUTINE handler) {
+          return ErrorOf(SetConsoleCtrlHandler(handler, TRUE));
+        },
+    .createEventA =
+        [](HANDLE& event) {
+          event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+          return ErrorOf(event != nullptr);
+        },
+    .setEvent = [](HANDLE event) { return ErrorOf(SetEvent(event)); },
+    .sleepForever =
+        [] {
+          for (;;) Sleep(INFINITE);
         },
     .regOpenKeyExA =
         [](HKEY root, const char* key, REGSAM access, HKEY& opened) {

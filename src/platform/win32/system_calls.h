@@ -26,6 +26,15 @@ struct SystemCalls {
   DWORD (*setEndOfFile)(HANDLE file);
   DWORD (*closeHandle)(HANDLE handle);
   DWORD (*deleteFileA)(const char* name);
+  DWORD (*deleteFileW)(const wchar_t* name);
+  DWORD (*createDirectoryA)(const char* name);
+  DWORD (*removeDirectoryW)(const wchar_t* name);
+  DWORD (*moveFileExA)(const char* name, const char* newName, DWORD flags);
+  // The first name in a folder that matches the pattern, then the next: ERROR_NO_MORE_FILES at
+  // the end.
+  DWORD (*findFirstFileW)(const wchar_t* pattern, WIN32_FIND_DATAW& found, HANDLE& search);
+  DWORD (*findNextFileW)(HANDLE search, WIN32_FIND_DATAW& found);
+  void (*findClose)(HANDLE search);  // a search only read: its close loses nothing
   DWORD (*getFileAttributesA)(const char* name, DWORD& attributes);
   DWORD (*getFileAttributesW)(const wchar_t* name, DWORD& attributes);
   DWORD (*getFileInformationByHandle)(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);
@@ -58,6 +67,14 @@ struct SystemCalls {
   DWORD (*terminateProcess)(HANDLE process, UINT exitCode);
   DWORD (*resumeThread)(HANDLE thread);
   DWORD (*getExitCodeProcess)(HANDLE process, DWORD& exitCode);
+  DWORD (*terminateJobObject)(HANDLE job, UINT exitCode);
+  // The index of the first object that is signalled.
+  DWORD (*waitForMultipleObjects)(DWORD count, const HANDLE* objects, DWORD& result);
+  // A cancel of the run: Control-C, Control-Break and the console's close reach the handler.
+  DWORD (*setConsoleCtrlHandler)(PHANDLER_ROUTINE handler);
+  DWORD (*createEventA)(HANDLE& event);  // manual reset, not signalled, without a name
+  DWORD (*setEvent)(HANDLE event);
+  void (*sleepForever)();  // never returns
   // The registry
   DWORD (*regOpenKeyExA)(HKEY root, const char* key, REGSAM access, HKEY& opened);
   DWORD (*regQueryValueExW)(HKEY key, const wchar_t* name, DWORD& type, BYTE* data, DWORD& size);

@@ -1,0 +1,57 @@
+#include "sevenzip/run_folder.h"
+
+#include "common/files.h"
+#include "common/io_check.h"
+#include "platform/call_stack.h"
+#include "platform/directory.h"
+#include "sevenzip/full_path.h"
+
+std::string InRunFolder(const char* name) {
+  return std::string(kRunFolderName) + Separator(platform::NativePathStyle()) + name;
+}
+
+// A link is not followed: what it leads to is not the run's.
+HLPMAP_ROUTINE void ClearRunFolder() {
+  platform::FileKind kind = platform::FileKind::kNone;
+  const platform::SystemError looked = platform::FindName(kRunFolderName, kind);
+  if (looked == platform::kErrorFileNotFound) return;
+  CheckIo(looked);
+  platform::FileKind markKind = platform::FileKind::kNone;
+  if (kind != platform::FileKind::kFolder ||
+      platform::FindName(InRunFolder(kRunMarkName).c_str(), markKind) != platform::kSuccess ||
+      markKind != platform::FileKind::kRegular) {
+    CheckIo(platform::kErrorAccessDenied);
+  }
+  CheckIo(platform::RemoveTree(kRunFolderName));
+}
+
+HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
+  CheckIo(platform::MakeFolder(kRunFolderName));
+  platform::File mark;
+  platform::SystemError made = mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), helpFile);
+  if (made == platform::kSuccess) made = mark.Close();
+  if (made != platform::kSuccess) {
+    // The error that stopped the making is the one reported: a folder that cannot go either
+    // is cleared by the next run.
+    static_cast<void>(platform::RemoveTree(kRunFolderName));
+    CheckIo(made);
+  }
+}
+
+HLPMAP_ROUTINE bool TakePair(bool extracted) {
+  bool moved = extracted;
+  platform::SystemError error = platform::kSuccess;
+  for (const char* name : {kIvbFileName, kStringsFileName}) {
+    const std::string left = InRunFolder(name);
+    platform::FileKind kind = platform::FileKind::kNone;
+    // A folder of the name is no file: it stays to go with the run folder.
+    moved = moved && platform::FindName(left.c_str(), kind) == platform::kSuccess &&
+            kind != platform::FileKind::kFolder;
+    if (moved) error = platform::RenameFile(left.c_str(), name);
+    moved = moved && error == platform::kSuccess;
+  }
+  const platform::SystemError removed = platform::RemoveTree(kRunFolderName);
+  CheckIo(error);
+  CheckIo(removed);
+  return moved;
+}
