@@ -142,7 +142,7 @@ HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& seven
   const bool extracted =
       platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath)) == platform::kSuccess;
   ExtractedPair pair{{}, {}, helpFile};
-  if (TakePair(extracted) &&
+  if (TakePair(extracted, helpFile) &&
       platform::FindLeftFile(kIvbFileName, pair.ivb) == platform::kSuccess &&
       platform::FindLeftFile(kStringsFileName, pair.strings) == platform::kSuccess) {
     return pair;

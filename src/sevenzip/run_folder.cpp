@@ -28,8 +28,10 @@ HLPMAP_ROUTINE void ClearRunFolder() {
 HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
   CheckIo(platform::MakeFolder(kRunFolderName));
   platform::File mark;
-  platform::SystemError made = mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), helpFile);
-  if (made == platform::kSuccess) made = mark.Close();
+  const platform::SystemError made =
+      mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), helpFile);
+  // The mark is empty: its close loses nothing.
+  if (made == platform::kSuccess) static_cast<void>(mark.Close());
   if (made != platform::kSuccess) {
     // The error that stopped the making is the one reported: a folder that cannot go either
     // is cleared by the next run.
@@ -38,7 +40,7 @@ HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
   }
 }
 
-HLPMAP_ROUTINE bool TakePair(bool extracted) {
+HLPMAP_ROUTINE bool TakePair(bool extracted, const platform::FileIdentity& helpFile) {
   bool moved = extracted;
   platform::SystemError error = platform::kSuccess;
   for (const char* name : {kIvbFileName, kStringsFileName}) {
@@ -51,6 +53,8 @@ HLPMAP_ROUTINE bool TakePair(bool extracted) {
     moved = moved && error == platform::kSuccess;
   }
   const platform::SystemError removed = platform::RemoveTree(kRunFolderName);
+  // Half a pair is no file of the run's: it goes too.
+  if (error != platform::kSuccess) RemovePair(helpFile);
   CheckIo(error);
   CheckIo(removed);
   return moved;

@@ -4,6 +4,7 @@ then once for each call and each way in which that call can fail, the N-th call 
 stand-in 7-Zip extracts the pair of the sample help project, and a pair whose names take several
 batches of reads."""
 
+import os
 import re
 import subprocess
 import unittest
@@ -82,20 +83,38 @@ HARMLESS = {
     ("addVectoredExceptionHandler", None): "the handler serves only the report of an exception "
                                            "that the runtime resumes",
     ("signal", None): "the system refuses a setting only for a signal that it does not know",
-    **each([("sigaction", None), ("sigaltstack", None), ("getrlimit", None)],
+    **each([("sigaction", None), ("sigaltstack", None), ("getrlimit", None), ("sigpending", None)],
            "the system refuses none of them as they are made"),
     ("regCloseKey", None): "a key opened for reading: its close loses nothing",
+    ("setConsoleCtrlHandler", None): "without the tool's handler a cancel ends the run as the "
+                                     "system ends it",
     # The close of a descriptor or handle that bytes went out through is named "NAME, written":
     # it ends the run.
     **each([("close", name) for name in ("HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg",
-                                         "#IVB", "#STRINGS")] +
-           [("closeHandle", name) for name in (".", "app.chm", "#IVB", "#STRINGS", "MAP.H")],
+                                         "#IVB", "#STRINGS", "#RUN")] +
+           [("closeHandle", name) for name in (".", "app.chm", "#IVB", "#STRINGS", "MAP.H",
+                                               "#RUN")],
            "nothing was written through it: its close loses nothing"),
     ("closeHandle", "createProcessA"): "the handles of a 7-Zip that has ended: their close "
                                        "changes nothing of it",
     ("closeHandle", "createJobObjectA"): "the job of a 7-Zip that has ended, which ends with the "
                                          "run where its close fails",
 }
+
+
+# The calls that take the run folder away. Where one fails, the run ends with the fatal report and
+# the run folder stays, holding no more than what a run puts there, for the next run to clear.
+RUN_FOLDER_REMOVAL = {call: "the run folder cannot go: the next run clears it" for call in
+                      [(name, subject) for name in ("lstat", "unlink", "getFileAttributesW",
+                                                    "deleteFileW", "removeDirectoryW")
+                       for subject in ("#HLPMAP", "#RUN", "#IVB", "#STRINGS")] +
+                      [(name, None) for name in ("opendir", "readdir", "rmdir", "findFirstFileW",
+                                                 "findNextFileW")] +
+                      [("multiByteToWideChar", subject) for subject in ("#HLPMAP", "#HLPMAP (size)")] +
+                      # A close that fails here leaves the mark open, and Windows deletes no file
+                      # that is open.
+                      [("closeHandle", "#RUN")]}
+RUN_FOLDER_FILES = ["#IVB", "#RUN", "#STRINGS"]
 
 
 def reason(table, call):
@@ -184,7 +203,9 @@ class Run:
                       if line and not line.startswith("failed: ")] if len(calls) == 2 else None
         failed = re.search(r"^failed: (\d+) (\w+) (\w+)$", report, re.MULTILINE)
         self.failed = failed.groups() if failed else None
-        self.files = {path.name: path.read_bytes() for path in self.help.iterdir()}
+        # A folder by the names in it.
+        self.files = {path.name: sorted(os.listdir(path)) if path.is_dir() else path.read_bytes()
+                      for path in self.help.iterdir()}
         self.start_names = sorted(path.name for path in self.start.iterdir())
         self.folder.remove()
 
@@ -233,8 +254,11 @@ class FailingCalls(RunsTest):
         self.assertEqual(run.start_names, [], what)
         for name in ("app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src"):
             self.assertEqual(run.files.get(name), run.sources[name], what)
-        self.assertLessEqual(set(run.files), {"app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src",
-                                              "MAP.H", "#IVB", "#STRINGS"}, what)
+        left = {"app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src", "MAP.H", "#IVB", "#STRINGS"}
+        if run.status == FATAL and run.failed and reason(RUN_FOLDER_REMOVAL, call):
+            self.assertLessEqual(set(run.files.get("#HLPMAP", [])), set(RUN_FOLDER_FILES), what)
+            left.add("#HLPMAP")
+        self.assertLessEqual(set(run.files), left, what)
         interrupted_ending = reason(INTERRUPTED_ENDINGS, call)
         if way == "interrupted" and interrupted_ending and run.failed is not None:
             self.assertEqual(run.status, interrupted_ending[0], f"{what}\n{run.log!r}")

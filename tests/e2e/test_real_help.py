@@ -2,8 +2,12 @@
 native tool, and for the Windows tool, under Wine, the 7-Zip for Windows that HLPMAP_WINDOWS_7Z
 names (scripts/windows-7zip builds it from the distribution's sources; scripts/test sets it)."""
 
+import fcntl
 import os
 import shutil
+import signal
+import termios
+import time
 import subprocess
 import sys
 import tempfile
@@ -14,6 +18,8 @@ from harness import (CHMCMD, CONTEXTS, CONVERTED, EXAMPLE, EXTRACTION_FAILED, NO
                      SEPARATOR, SYSTEM_7Z, TOOL, WINDOWS, Folder, RunsTest, compile_help,
                      extraction_log, located, native_path, run_program, session, start_program,
                      text_value, topic_numbers)
+
+from test_whole_extraction import CONTROL_C_EXIT, cancellable, running  # noqa: E402
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -116,6 +122,78 @@ class RealHelpFiles(RunsTest):
                 self.assertEqual((folder / "MAP.H").read_bytes(), expected)
                 (folder / "MAP.H").unlink()
                 self.assertEqual(sorted(os.listdir(folder)), files)
+
+    def test_entries_in_folders_named_like_the_pair_reach_no_other_file(self):
+        """A help file may hold entries inside folders named "#IVB" and "#STRINGS", which 7-Zip's
+        name filters select too: here named like the help file, a file of the user's, the map and
+        the pair. Whatever their order, the map is the help file's own, and no file but MAP.H
+        changes."""
+        folder = self.help_folder("crafted")
+        for source in EXAMPLE.iterdir():
+            shutil.copy(source, folder)
+        entries = {"#IVB/crafted.chm": b"not the help file\n", "#IVB/Makefile": b"all: ; false\n",
+                   "#STRINGS/#IVB": b"\0\0\0\0\x07\0\0\0\0\0\0\0", "#IVB/#STRINGS": b"\0X\0",
+                   "#STRINGS/MAP.H": b"#define X\t1\r\n", "#STRINGS/Makefile": b"all: ; false\n"}
+        for name, data in entries.items():
+            (folder / name).parent.mkdir(exist_ok=True)
+            (folder / name).write_bytes(data)
+        project = (EXAMPLE / "sample.hhp").read_text().replace("sample.chm", "crafted.chm")
+        (folder / "crafted.hhp").write_text(project.replace(
+            "settings.htm\n", "settings.htm\n" + "".join(f"{name}\n" for name in entries), 1))
+        compile_help(folder, "crafted.hhp")
+        for name in ("#IVB", "#STRINGS"):
+            shutil.rmtree(folder / name)
+        (folder / "Makefile").write_bytes(b"all: ; true\n")
+        chm = folder / "crafted.chm"
+        help_file = chm.read_bytes()
+        files = sorted(os.listdir(folder))
+
+        status, output = self.folder.run("crafted.chm", cwd=folder)
+
+        ours = self.located + extraction_log("crafted.chm", native_path(folder), native_path(chm),
+                                             self.registered + SEPARATOR)
+        self.assertEqual((status, output[:len(ours)], output[-len(CONVERTED):]),
+                         (0, ours, CONVERTED), output)
+        self.assertEqual(topic_numbers((folder / "MAP.H").read_bytes()), CONTEXTS)
+        self.assertEqual(chm.read_bytes(), help_file)
+        self.assertEqual((folder / "Makefile").read_bytes(), b"all: ; true\n")
+        self.assertEqual(sorted(os.listdir(folder)), sorted(files + ["MAP.H"]))
+
+    def test_a_run_cancelled_while_7zip_works_leaves_nothing(self):
+        """Control-C on Windows, SIGTERM on POSIX, while 7-Zip works: here while it waits to write
+        its first line into a full pipe, the tool's standard output. The tool ends 7-Zip, removes
+        what the run made and ends as the cancel asks; the earlier map stays."""
+        folder = self.help_folder("cancelled")
+        for source in EXAMPLE.iterdir():
+            shutil.copy(source, folder)
+        compile_help(folder, "sample.hhp")
+        (folder / "MAP.H").write_bytes(b"#define EARLIER\t1\r\n")
+        files = sorted(os.listdir(folder))
+        ours = self.located + extraction_log("sample.chm", native_path(folder),
+                                             native_path(folder / "sample.chm"),
+                                             self.registered + SEPARATOR)
+        reader, writer = os.pipe()
+        with open(reader, "rb") as log:
+            room = fcntl.fcntl(writer, fcntl.F_SETPIPE_SZ, 4096)
+            filler = b"." * (room - len(ours) - 1)
+            os.write(writer, filler)
+            run = start_program(TOOL, ["sample.chm"], folder, stdout=writer,
+                                inherited=cancellable())
+            os.close(writer)
+            deadline = time.monotonic() + 60
+            # Once the tool's lines are out, 7-Zip cannot end: its own lines find no room.
+            while int.from_bytes(fcntl.ioctl(reader, termios.FIONREAD, b"\0" * 4),
+                                 "little") < len(filler + ours) or not running(self.registered):
+                self.assertLess(time.monotonic(), deadline, "7-Zip did not fill the pipe")
+                time.sleep(0.01)
+            run.send_signal(signal.SIGINT if WINDOWS else signal.SIGTERM)
+            run.wait(timeout=60)
+            self.assertFalse(running(self.registered), "7-Zip outlived the tool")
+            output = log.read()
+        self.assertEqual(run.returncode, CONTROL_C_EXIT if WINDOWS else -signal.SIGTERM)
+        self.assertEqual(output[:len(filler + ours)], filler + ours)
+        self.assertEqual(sorted(os.listdir(folder)), files)
+        self.assertEqual((folder / "MAP.H").read_bytes(), b"#define EARLIER\t1\r\n")
 
     def test_files_that_hold_no_context_map(self):
         folder = self.help_folder("no map")

@@ -17,7 +17,8 @@ from pathlib import Path
 from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM,
                      FOUND_LM, HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, WINDOWS_ONLY,
                      ToolTest, extraction_log, from_registry, lines, native_path, record,
-                     run_cases, sanitized, session, start_program, text_value, user_session)
+                     run_cases, sanitized, session, start_program, text_value, user_session,
+                     RUN_FOLDER)
 
 ACCESS_DENIED = "EInOutError : Access denied"
 
@@ -149,6 +150,67 @@ class SharedFolder(ToolTest):
         status, output = self.folder.run("app.chm")
         self.assertEqual((status, output), (EXTRACTION_FAILED, self.run_log() + NOT_FOUND))
         self.assertEqual(self.folder.names(), ["app.chm"])
+
+    def test_a_run_folder_left_by_a_killed_run_is_cleared(self):
+        """What a run killed while 7-Zip worked leaves: its run folder, marked as a run's, with
+        what 7-Zip wrote, however deep. The next run takes it all away, a link itself and not
+        what it leads to."""
+        outside = self.folder.path.parent / f"{self.folder.path.name}-outside"
+        outside.mkdir()
+        self.addCleanup(shutil.rmtree, outside)
+        (outside / "kept").write_bytes(b"kept")
+        left = self.folder.path / RUN_FOLDER
+        (left / "deeper").mkdir(parents=True)
+        for name in ("#RUN", "#IVB", "Makefile", "deeper/é.htm"):
+            (left / name).write_bytes(b"left")
+        if not WINDOWS:
+            (left / "link").symlink_to(outside)
+        self.give_inputs(HEADER + record(7, 1), b"\0AB\0")
+
+        status, output = self.folder.run("app.chm")
+
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
+        self.assertEqual(self.folder.get("MAP.H"), b"#define AB\t7\r\n")
+        self.assertEqual(os.listdir(outside), ["kept"])
+
+    def test_a_name_of_the_run_folders_that_is_the_users_is_left_alone(self):
+        """A folder, a file or a link that has the run folder's name but no run's mark is the
+        user's: the run ends with Access denied before 7-Zip runs, and nothing changes."""
+        marked = self.folder.path.parent / f"{self.folder.path.name}-marked"
+        (marked / "#RUN").parent.mkdir()
+        self.addCleanup(shutil.rmtree, marked)
+        (marked / "#RUN").write_bytes(b"")
+        run_folder = self.folder.path / RUN_FOLDER
+        cases = [
+            ("a folder of the user's", lambda: (run_folder.mkdir(),
+                                                (run_folder / "notes").write_bytes(b"mine"))),
+            ("a file of the user's", lambda: run_folder.write_bytes(b"mine")),
+            ("a link to a marked folder", lambda: run_folder.symlink_to(marked), not WINDOWS),
+        ]
+        for what, make, *exists in cases:
+            if exists and not exists[0]:
+                continue
+            with self.subTest(what):
+                make()
+                self.folder.put("MAP.H", b"old")
+                self.give_inputs(HEADER + record(7, 1), b"\0AB\0")
+                before = {path.relative_to(self.folder.path): path.is_dir() or path.read_bytes()
+                          for path in self.folder.path.rglob("*")}
+
+                status, output = self.folder.run("app.chm")
+
+                self.assertEqual(status, FATAL)
+                self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
+                self.assertEqual({path.relative_to(self.folder.path):
+                                  path.is_dir() or path.read_bytes()
+                                  for path in self.folder.path.rglob("*")}, before)
+                self.assertEqual(os.listdir(marked), ["#RUN"])
+                self.assertFalse((self.seven_zip.folder / "record.txt").exists())
+                if run_folder.is_dir() and not run_folder.is_symlink():
+                    shutil.rmtree(run_folder)
+                else:
+                    run_folder.unlink()
 
     def test_a_relative_path_runs_the_7zip_that_was_found(self):
         root = self.folder.path

@@ -31,7 +31,13 @@ ACCESS_DENIED = "EInOutError : Access denied"
 # ever exceeds it by far.
 PROMPTLY = 20
 EARLIER_MAP = b"#define EARLIER\t1\r\n"
+# Windows' status of a run ended by Control-C, STATUS_CONTROL_C_EXIT, as a POSIX parent sees it.
+CONTROL_C_EXIT = 0xC000013A & 0xFF
+
 # The signals that cancel a run: a build tool that stops, `timeout`, Control-C, a hang-up.
+# Windows' status of a run ended by Control-C, STATUS_CONTROL_C_EXIT, as a POSIX parent sees it.
+CONTROL_C_EXIT = 0xC000013A & 0xFF
+
 # The signals that cancel a run: every one whose default ends a process, but the faults, SIGPIPE
 # and SIGXFSZ. One real-time signal stands for them all.
 CANCELS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
@@ -124,7 +130,12 @@ class WholeExtraction(ToolTest):
               for number in CANCELS),
             ("a SIGHUP that the parent left ignored, while 7-Zip runs", self.hang_up_ignored,
              native),
-            ("the tool cancelled after 7-Zip has ended", self.cancelled_after_7zip, native),
+            # Wine makes each a console Control-C event.
+            *((f"the tool cancelled by Control-C (signal {int(number)}) while 7-Zip runs",
+               lambda number=number: self.assert_cancelled(
+                   *self.cancel_under_7zip([number]), CONTROL_C_EXIT), windows)
+              for number in (signal.SIGINT, signal.SIGQUIT)),
+            ("the tool cancelled after 7-Zip has ended", self.cancelled_after_7zip, both),
         ]
         run_cases(self, cases)
 
@@ -399,9 +410,9 @@ class WholeExtraction(ToolTest):
             return run.returncode, log.read(), outlived
 
     def assert_cancelled(self, status, output, outlived, number):
-        """The tool ended by the signal, its 7-Zip ended before it, with nothing of the run left
-        and the log whole up to the cancel."""
-        self.assertEqual(status, -number)
+        """The tool ended by the signal (on Windows with Control-C's status), its 7-Zip ended
+        before it, with nothing of the run left and the log whole up to the cancel."""
+        self.assertEqual(status, number if WINDOWS else -number)
         self.assertFalse(outlived, "7-Zip outlived the tool")
         self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
         self.assertEqual(self.folder.get("MAP.H"), EARLIER_MAP)
@@ -440,10 +451,10 @@ class WholeExtraction(ToolTest):
             while self.folder.get("MAP.H") != b"":
                 self.assertLess(time.monotonic(), deadline, "MAP.H was not made afresh")
                 time.sleep(0.01)
-            run.send_signal(signal.SIGTERM)
+            run.send_signal(signal.SIGINT if WINDOWS else signal.SIGTERM)
             run.wait(timeout=60)
             output = log.read()
-        self.assertEqual(run.returncode, -signal.SIGTERM)
+        self.assertEqual(run.returncode, CONTROL_C_EXIT if WINDOWS else -signal.SIGTERM)
         self.assertEqual(output, filler + before)
         folder = os.open(self.folder.path, os.O_RDONLY)
         self.addCleanup(os.close, folder)
