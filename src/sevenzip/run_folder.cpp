@@ -22,7 +22,7 @@ HLPMAP_ROUTINE void ClearRunFolder() {
       markKind != platform::FileKind::kRegular) {
     CheckIo(platform::kErrorAccessDenied);
   }
-  CheckIo(platform::RemoveTree(kRunFolderName));
+  CheckIo(platform::RemoveTree(kRunFolderName, kRunMarkName));
 }
 
 HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
@@ -35,7 +35,7 @@ HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
   if (made != platform::kSuccess) {
     // The error that stopped the making is the one reported: a folder that cannot go either
     // is cleared by the next run.
-    static_cast<void>(platform::RemoveTree(kRunFolderName));
+    static_cast<void>(platform::RemoveTree(kRunFolderName, kRunMarkName));
     CheckIo(made);
   }
 }
@@ -52,7 +52,7 @@ HLPMAP_ROUTINE bool TakePair(bool extracted, const platform::FileIdentity& helpF
     if (moved) error = platform::RenameFile(left.c_str(), name);
     moved = moved && error == platform::kSuccess;
   }
-  const platform::SystemError removed = platform::RemoveTree(kRunFolderName);
+  const platform::SystemError removed = platform::RemoveTree(kRunFolderName, kRunMarkName);
   // Half a pair is no file of the run's: it goes too.
   if (error != platform::kSuccess) RemovePair(helpFile);
   CheckIo(error);

@@ -110,7 +110,8 @@ RUN_FOLDER_REMOVAL = {call: "the run folder cannot go: the next run clears it" f
                        for subject in ("#HLPMAP", "#RUN", "#IVB", "#STRINGS")] +
                       [(name, None) for name in ("opendir", "readdir", "rmdir", "findFirstFileW",
                                                  "findNextFileW")] +
-                      [("multiByteToWideChar", subject) for subject in ("#HLPMAP", "#HLPMAP (size)")] +
+                      [("multiByteToWideChar", subject) for subject in ("#HLPMAP", "#HLPMAP (size)",
+                                                                        "#RUN", "#RUN (size)")] +
                       # A close that fails here leaves the mark open, and Windows deletes no file
                       # that is open.
                       [("closeHandle", "#RUN")]}

@@ -246,10 +246,11 @@ class FilesThatMayNotBeWritten(ToolTest):
     def test_each_is_access_denied_and_the_pair_kept(self):
         run_cases(self, [
             # what, the case, on which builds it exists: native, Windows
+            # 7-Zip writes the pair into the run folder; the other program meets it there.
             ("an input that may not be written",
-             lambda: self.denied(other=("#IVB", "read-only")), WINDOWS_ONLY),
+             lambda: self.denied(other=(f"{RUN_FOLDER}\\#IVB", "read-only")), WINDOWS_ONLY),
             ("an input that another program holds open for writing",
-             lambda: self.denied(other=("#STRINGS", "write")), WINDOWS_ONLY),
+             self.held_in_run_folder, WINDOWS_ONLY),
             ("a MAP.H that another program holds open for writing",
              lambda: self.denied(other=("MAP.H", "write")), WINDOWS_ONLY),
             ("a MAP.H that another program reads, letting no one write",
@@ -279,6 +280,21 @@ class FilesThatMayNotBeWritten(ToolTest):
             self.assertTrue(map_path.is_dir())
         else:
             self.assertEqual(self.folder.get("MAP.H"), b"old")
+
+    def held_in_run_folder(self):
+        """An input that another program holds open, letting no one delete it, cannot be taken
+        from the run folder: Access denied before the conversion, with no pair in the folder.
+        The run folder stays, as the system keeps it, for the next run to clear."""
+        self.give_inputs(HEADER + record(1, 1), b"\0A\0")
+        self.folder.put("MAP.H", b"old")
+        with self.other_program(f"{RUN_FOLDER}\\#STRINGS", "write"):
+            status, output = self.folder.run("app.chm")
+        self.assertEqual(status, FATAL)
+        self.assert_fatal(output, ACCESS_DENIED, 3, self.run_log())
+        self.assertEqual(self.folder.names(), [RUN_FOLDER, "MAP.H", "app.chm"])
+        self.assertEqual(self.folder.get("MAP.H"), b"old")
+        self.assertEqual(self.folder.run("app.chm"), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
 
     @contextlib.contextmanager
     def other_program(self, name, way):

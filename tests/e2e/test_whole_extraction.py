@@ -130,11 +130,10 @@ class WholeExtraction(ToolTest):
               for number in CANCELS),
             ("a SIGHUP that the parent left ignored, while 7-Zip runs", self.hang_up_ignored,
              native),
-            # Wine makes each a console Control-C event.
-            *((f"the tool cancelled by Control-C (signal {int(number)}) while 7-Zip runs",
-               lambda number=number: self.assert_cancelled(
-                   *self.cancel_under_7zip([number]), CONTROL_C_EXIT), windows)
-              for number in (signal.SIGINT, signal.SIGQUIT)),
+            # Wine makes a SIGINT a console Control-C event.
+            ("the tool cancelled by Control-C while 7-Zip runs",
+             lambda: self.assert_cancelled(*self.cancel_under_7zip([signal.SIGINT]),
+                                           CONTROL_C_EXIT), windows),
             ("the tool cancelled after 7-Zip has ended", self.cancelled_after_7zip, both),
         ]
         run_cases(self, cases)

@@ -253,16 +253,22 @@ SystemError RenameFile(const char* name, const char* newName) {
   return SystemErrorFromErrno(SystemCall(&SystemCalls::rename, name, newName));
 }
 
-// Each name goes as it is read. Removing a name does not hide the names still to come.
-SystemError RemoveTree(const char* name) {
+namespace {
+
+// RemoveTree, with each name in the folder but `last` removed as it is read. Removing a name does
+// not hide the names still to come.
+SystemError RemoveTreeBut(const std::string& name, std::string_view last) {
   struct stat status {};
-  int error = SystemCall(&SystemCalls::lstat, name, status);
+  int error = SystemCall(&SystemCalls::lstat, name.c_str(), status);
   if (error != 0) return SystemErrorFromErrno(error);
-  if (!S_ISDIR(status.st_mode)) return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name));
+  if (!S_ISDIR(status.st_mode)) {
+    return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name.c_str()));
+  }
   DIR* folder = nullptr;
-  error = SystemCall(&SystemCalls::opendir, name, folder);
+  error = SystemCall(&SystemCalls::opendir, name.c_str(), folder);
   if (error != 0) return SystemErrorFromErrno(error);
   SystemError removed = kSuccess;
+  bool lastFound = false;
   for (;;) {
     dirent* entry = nullptr;
     error = SystemCall(&SystemCalls::readdir, folder, entry);
@@ -270,12 +276,21 @@ SystemError RemoveTree(const char* name) {
     if (entry == nullptr) break;
     const std::string_view entryName = entry->d_name;
     if (entryName == "." || entryName == "..") continue;
-    removed = RemoveTree((std::string(name) + '/').append(entryName).c_str());
+    if (entryName == last) {
+      lastFound = true;
+      continue;
+    }
+    removed = RemoveTreeBut((name + '/').append(entryName), {});
     if (removed != kSuccess) break;
   }
   systemCalls.closedir(folder);
+  if (removed == kSuccess && lastFound) removed = RemoveTreeBut((name + '/').append(last), {});
   if (removed != kSuccess) return removed;
-  return SystemErrorFromErrno(SystemCall(&SystemCalls::rmdir, name));
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::rmdir, name.c_str()));
 }
+
+}  // namespace
+
+SystemError RemoveTree(const char* name, const char* last) { return RemoveTreeBut(name, last); }
 
 }  // namespace platform

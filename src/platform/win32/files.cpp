@@ -247,7 +247,7 @@ namespace {
 
 // RemoveTree on a UTF-16 name: 7-Zip may write names that the ANSI code page cannot spell. A
 // reparse point is removed itself: RemoveDirectoryW takes a junction away, not what it leads to.
-DWORD RemoveWideTree(const std::wstring& name, DWORD attributes) {
+DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_view last) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return SystemCall(&SystemCalls::deleteFileW, name.c_str());
   }
@@ -255,29 +255,40 @@ DWORD RemoveWideTree(const std::wstring& name, DWORD attributes) {
     WIN32_FIND_DATAW found{};
     HANDLE search = INVALID_HANDLE_VALUE;
     DWORD error = SystemCall(&SystemCalls::findFirstFileW, (name + L"\\*").c_str(), found, search);
+    DWORD lastAttributes = 0;
+    bool lastFound = false;
     while (error == ERROR_SUCCESS) {
       const std::wstring_view entry = found.cFileName;
-      if (entry != L"." && entry != L"..") {
-        error = RemoveWideTree(name + L'\\' + found.cFileName, found.dwFileAttributes);
+      if (!last.empty() && entry == last) {
+        lastFound = true;
+        lastAttributes = found.dwFileAttributes;
+      } else if (entry != L"." && entry != L"..") {
+        error = RemoveWideTree(name + L'\\' + found.cFileName, found.dwFileAttributes, {});
       }
       if (error == ERROR_SUCCESS) error = SystemCall(&SystemCalls::findNextFileW, search, found);
     }
     if (search != INVALID_HANDLE_VALUE) systemCalls.findClose(search);
     if (error != ERROR_NO_MORE_FILES) return error;
+    if (lastFound) {
+      error = RemoveWideTree(name + L'\\' + std::wstring(last), lastAttributes, {});
+      if (error != ERROR_SUCCESS) return error;
+    }
   }
   return SystemCall(&SystemCalls::removeDirectoryW, name.c_str());
 }
 
 }  // namespace
 
-SystemError RemoveTree(const char* name) {
+SystemError RemoveTree(const char* name, const char* last) {
   std::wstring wide;
+  std::wstring wideLast;
   SystemError error = WideName(name, wide);
+  if (error == kSuccess) error = WideName(last, wideLast);
   DWORD attributes = 0;
   if (error == kSuccess) {
     error = SystemErrorOf(SystemCall(&SystemCalls::getFileAttributesW, wide.c_str(), attributes));
   }
-  return error != kSuccess ? error : SystemErrorOf(RemoveWideTree(wide, attributes));
+  return error != kSuccess ? error : SystemErrorOf(RemoveWideTree(wide, attributes, wideLast));
 }
 
 }  // namespace platform
