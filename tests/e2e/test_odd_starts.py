@@ -79,6 +79,8 @@ class OddStarts(ToolTest):
             ("a help file named with trailing blanks or a dot", self.trailing_blanks_and_dots,
              windows),
             ("a log sent into a file of the run", self.log_sent_into_a_run_file, both),
+            ("a log that another program links as MAP.H once 7-Zip has extracted",
+             self.log_linked_as_the_map, both),
             ("a ZIP archive named .chm", self.zip_named_chm, both),
         ]
         run_cases(self, cases)
@@ -418,6 +420,39 @@ class OddStarts(ToolTest):
                 self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
                 self.assertEqual(after, before)
                 self.assertFalse(self.stand_in_ran())
+
+    def log_linked_as_the_map(self):
+        """A log sent into a file that another program makes MAP.H, by a hard link, once 7-Zip
+        has extracted: after the run looked at where its log goes. Emptying MAP.H would empty the
+        log, and the map would be mixed into it. The opening of MAP.H refuses it, the log whole
+        and the pair kept."""
+        earlier = b"earlier lines\r\n"
+        for stream in ("output", "error"):
+            with self.subTest(stream=stream):
+                self.setUp()
+                self.give_inputs(*INPUTS, link=("log", "MAP.H"))
+                self.folder.put("log", earlier)
+                with open(self.folder.path / "log", "ab") as log:
+                    if stream == "output":
+                        status, _ = run_program(TOOL, ["app.chm"], self.folder.path, stdout=log)
+                    else:
+                        status, output = run_program(TOOL, ["app.chm"], self.folder.path,
+                                                     stderr=log)
+
+                self.assertEqual(status, FATAL)
+                self.assertTrue((self.folder.path / "MAP.H").samefile(self.folder.path / "log"))
+                logged = self.folder.get("log")
+                if stream == "output":
+                    self.assertTrue(logged.startswith(earlier), logged)
+                    output = logged[len(earlier):]
+                else:
+                    self.assertEqual(logged, earlier)
+                self.assert_fatal(output, ACCESS_DENIED, callers=0,
+                                  before=self.run_log() + lines("execute main code..."))
+                self.assertEqual([self.folder.get(name) for name in ("#IVB", "#STRINGS")],
+                                 list(INPUTS))
+                self.assertEqual(self.folder.names(),
+                                 ["#IVB", "#STRINGS", "MAP.H", "app.chm", "log"])
 
     def trailing_blanks_and_dots(self):
         """Windows drops a name's trailing blanks and dots: "app.chm  " and "app.chm." are checked

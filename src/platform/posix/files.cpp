@@ -105,12 +105,16 @@ SystemError File::OpenExisting(const LeftFile& file) {
   return kSuccess;
 }
 
-// Opened without O_TRUNC: the file is emptied only once it is known not to be `keep`.
-SystemError File::CreateAlways(const char* name, const FileIdentity& keep) {
+// Opened without O_TRUNC: the file is emptied only once it is known to be none of those kept.
+SystemError File::CreateAlways(const char* name, const FileIdentity& keep,
+                               std::span<const StreamTarget> logTargets) {
   struct stat status {};
   SystemError error = Open(name, O_WRONLY | O_CREAT, handle_, status);
   if (error != kSuccess) return error;
-  if (IdentityOfStatus(status) == keep) {
+  const FileIdentity opened = IdentityOfStatus(status);
+  if (opened == keep || std::ranges::any_of(logTargets, [&](const StreamTarget& target) {
+        return WritesInto(target, std::span(&opened, 1));
+      })) {
     error = kErrorAccessDenied;
   } else if (status.st_size != 0) {
     error = SystemErrorFromErrno(SystemCall(&SystemCalls::ftruncate, Descriptor(handle_), 0));
