@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,11 @@ SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& go
   }
   return kSuccess;
 }
+
+// A non-blocking pipe or terminal that cannot take more for now fails a write so, though its
+// reader is only slow: the write waits, as a blocking one would. Standard output is shared with
+// the parent, and another program may have made it non-blocking. A regular file never fails so.
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
@@ -173,8 +179,13 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
   written = 0;
   while (written < bytes.size()) {
     std::size_t count = 0;
-    const int error = SystemCall(&SystemCalls::write, descriptor, bytes.data() + written,
-                                 bytes.size() - written, count);
+    int error = SystemCall(&SystemCalls::write, descriptor, bytes.data() + written,
+                           bytes.size() - written, count);
+    if (WouldBlock(error)) {
+      error = SystemCall(&SystemCalls::poll, descriptor, static_cast<short>(POLLOUT));
+      if (error != 0) return SystemErrorFromErrno(error);
+      continue;
+    }
     if (error != 0) return SystemErrorFromErrno(error);
     if (count == 0) return kErrorDiskFull;  // nothing written: the device is full
     written += count;
