@@ -86,9 +86,9 @@ SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& go
   return kSuccess;
 }
 
-// A non-blocking pipe or terminal that cannot take more for now fails a write so, though its
-// reader is only slow: the write waits, as a blocking one would. Standard output is shared with
-// the parent, and another program may have made it non-blocking. A regular file never fails so.
+// A non-blocking pipe or terminal that cannot take more for now fails a write with EAGAIN, or
+// EWOULDBLOCK on some systems, though its reader is only slow. Standard output is shared with the
+// parent, and another program may have made it non-blocking. A regular file never fails so.
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
@@ -182,6 +182,7 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
     int error = SystemCall(&SystemCalls::write, descriptor, bytes.data() + written,
                            bytes.size() - written, count);
     if (WouldBlock(error)) {
+      // The write waits, as a blocking one would.
       error = SystemCall(&SystemCalls::poll, descriptor, static_cast<short>(POLLOUT));
       if (error != 0) return SystemErrorFromErrno(error);
       continue;
