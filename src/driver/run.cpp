@@ -28,7 +28,7 @@ int RunHlpmap(int argc, char** argv) {
     const std::string sevenZipDir = LocateSevenZip(platform::SystemRegistry());
     const std::string& chmArgument = CheckArguments(arguments);
     const ExtractedPair pair = RunExtraction(chmArgument, sevenZipDir, logTargets);
-    ConvertContextMap(pair);
+    ConvertContextMap(pair, logTargets);
     LogLine(kExitLine);
     // The pair goes once the last line is out: a run that cannot write it ends with the fatal
     // report, and "#IVB" and "#STRINGS" stay where 7-Zip left them.

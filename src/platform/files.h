@@ -59,8 +59,10 @@ class File {
   SystemError OpenExisting(const LeftFile& file);
   // Creates the file, or empties it, for writing; others may only read it. Only a regular file is
   // written (else kErrorAccessDenied), so that a FIFO of that name cannot keep the run waiting.
-  // The file `keep` is refused likewise, before it changes: a name in another case may lead to it.
-  SystemError CreateAlways(const char* name, const FileIdentity& keep);
+  // The file `keep`, and a file that one of `logTargets` writes into, are refused likewise, before
+  // they change: a name in another case, or a link made since, may lead to them.
+  SystemError CreateAlways(const char* name, const FileIdentity& keep,
+                           std::span<const StreamTarget> logTargets);
   // After OpenExisting: kErrorSharingViolation once another process has replaced or written the
   // file (its size or times differ), which Windows' share mode rules out.
   SystemError Unchanged() const;

@@ -1,5 +1,6 @@
 #include "sevenzip/locator.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,23 +37,31 @@ std::shared_ptr<const Exception> RegistryError(std::string_view message) {
   return std::make_shared<const Exception>("ERegistryException", std::string(message));
 }
 
-// The text of "Path" under the root's key, none where the key is not there: the value's bytes
-// without the last, which ends a well-stored string and goes in any case. A value absent or empty
-// gives "", whatever its type. Its own routine, the place of the raise in the fatal report.
-HLPMAP_ROUTINE std::optional<std::string> ReadPath(platform::Registry& registry,
-                                                   platform::RegistryRoot root) {
+// What a root's key gives: whether it is there, and the text of its "Path" where that is text.
+struct RootPath {
+  bool keyFound = false;
+  std::optional<std::string> text;
+};
+
+bool IsText(std::uint32_t type) {
+  return type == platform::kRegSz || type == platform::kRegExpandSz;
+}
+
+// "Path" under the root's key. Its text is the value's bytes without the last, which ends a
+// well-stored string and goes in any case; an empty text value gives "". A value that is absent,
+// or empty and of another type, gives no text. Its own routine, the place of the raise in the
+// fatal report.
+HLPMAP_ROUTINE RootPath ReadPath(platform::Registry& registry, platform::RegistryRoot root) {
   platform::RegistryLookup found;
   const platform::SystemError error = registry.Lookup(root, kKeyName, kValueName, found);
-  if (!found.keyFound) return std::nullopt;
+  if (!found.keyFound) return {};
   const platform::RegistryValue& value = found.value;
-  if (value.data.empty() && error == platform::kSuccess) return std::string();
-  if (value.type != platform::kRegSz && value.type != platform::kRegExpandSz) {
-    Raise(RegistryError(kInvalidTypeMessage));
+  if (value.data.empty() && error == platform::kSuccess) {
+    return {true, IsText(value.type) ? std::optional<std::string>("") : std::nullopt};
   }
-  if (error != platform::kSuccess) {
-    Raise(RegistryError(kNoDataMessage));
-  }
-  return value.data.substr(0, value.data.size() - 1);
+  if (!IsText(value.type)) Raise(RegistryError(kInvalidTypeMessage));
+  if (error != platform::kSuccess) Raise(RegistryError(kNoDataMessage));
+  return {true, value.data.substr(0, value.data.size() - 1)};
 }
 
 }  // namespace
@@ -61,10 +70,13 @@ std::string LocateSevenZip(platform::Registry& registry) {
   std::string folder;
   for (const Root& root : kRoots) {
     LogLine(root.findLine);
-    if (std::optional<std::string> text = ReadPath(registry, root.root)) {
-      folder = std::move(*text);
-      LogLine(root.foundLine);
-    }
+    RootPath path = ReadPath(registry, root.root);
+    if (!path.keyFound) continue;
+    // A key without a text "Path" leaves the folder as it was. 7-Zip's programs keep each user's
+    // settings in a key of that name, but its installer writes "Path" only for the user who
+    // installs it.
+    if (path.text) folder = std::move(*path.text);
+    LogLine(root.foundLine);
   }
 
   const char separator = Separator(platform::NativePathStyle());

@@ -266,15 +266,19 @@ class SevenZip:
         self.path = native_path(self.folder)  # as registered, without a final separator
         self.dir = self.path + SEPARATOR       # as the tool holds it
 
-    def deliver(self, ivb, strings, exit_code=0, pause_ms=0):
+    def deliver(self, ivb, strings, exit_code=0, pause_ms=0, link=None):
         """What the next run extracts: the two files, or None for one that does not arrive; with
-        a pause between the two."""
+        a pause between the two. With `link`, (name, other name), it then makes the other name a
+        hard link of the name, in its working directory."""
         for name, data in (("IVB.src", ivb), ("STRINGS.src", strings)):
             (self.folder / name).unlink(missing_ok=True)
             if data is not None:
                 (self.folder / name).write_bytes(data)
         (self.folder / "exitcode.txt").write_text(str(exit_code))
         (self.folder / "pause.txt").write_text(str(pause_ms))
+        (self.folder / "link.txt").unlink(missing_ok=True)
+        if link is not None:
+            (self.folder / "link.txt").write_text("".join(name + "\n" for name in link))
         (self.folder / "record.txt").unlink(missing_ok=True)
 
     def environment_digest(self):
@@ -538,9 +542,10 @@ class ToolTest(RunsTest):
         self.registry.set(hklm=[text_value("Path", self.seven_zip.path)])
         self.seven_zip.deliver(None, None)
 
-    def give_inputs(self, ivb, strings, exit_code=0, pause_ms=0):
-        """What 7-Zip extracts on the next run; None for a file that does not arrive."""
-        self.seven_zip.deliver(ivb, strings, exit_code, pause_ms)
+    def give_inputs(self, ivb, strings, exit_code=0, pause_ms=0, link=None):
+        """What 7-Zip extracts on the next run; None for a file that does not arrive; and the
+        link it makes then (SevenZip.deliver)."""
+        self.seven_zip.deliver(ivb, strings, exit_code, pause_ms, link)
 
     def located(self):
         return located(self.seven_zip.dir)

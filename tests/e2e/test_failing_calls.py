@@ -2,7 +2,8 @@
 failing call (tests/tools/failing_calls) runs once cleanly, which lists the calls that a run makes;
 then once for each call and each way in which that call can fail, the N-th call failing. The
 stand-in 7-Zip extracts the pair of the sample help project, and a pair whose names take several
-batches of reads."""
+batches of reads. On POSIX the sample runs once more with a standard output that would block at
+every write (HLPMAP_FULL_OUTPUT), so that each write of the log waits for it."""
 
 import os
 import re
@@ -178,7 +179,7 @@ class Run:
     """One run of the tool with a failing call, in a folder of its own: the help file and its
     pair's sources in help/, an earlier MAP.H there, and the run started in start/."""
 
-    def __init__(self, pair, schedule):
+    def __init__(self, pair, schedule, full_output):
         self.folder = Folder()
         self.help = self.folder.path / "help"
         self.start = self.folder.path / START_FOLDER
@@ -190,6 +191,8 @@ class Run:
             (self.help / name).write_bytes(data)
         (self.help / "MAP.H").write_bytes(EARLIER_MAP)
         env = dict(session().env, HLPMAP_FAILING_CALL=schedule)
+        if full_output:
+            env["HLPMAP_FULL_OUTPUT"] = "1"
         errors = Path(self.folder.path / "errors")
         with errors.open("wb") as error_file:
             result = subprocess.run(command(PROGRAM, [native_path(self.help / "app.chm")]),
@@ -222,17 +225,29 @@ class FailingCalls(RunsTest):
         self.session.seven_zip.deliver(None, None)
 
     def test_each_call_of_a_run_fails_in_turn_and_the_run_keeps_its_promises(self):
-        # Names in three batches of up to 64 reads; on Windows each name is two calls.
-        for what, pair in (("the sample help project", sample_pair()),
-                           ("a pair of 130 names", pair_of(130))):
+        sample = sample_pair()
+        # Names in three batches of up to 64 reads; on Windows each name is two calls. A Windows
+        # console or pipe has no non-blocking mode.
+        cases = [("the sample help project", sample, False),
+                 ("a pair of 130 names", pair_of(130), False)]
+        if not WINDOWS:
+            cases.append(("the sample help project, standard output full at each write", sample,
+                          True))
+        for what, pair, full_output in cases:
             with self.subTest(what):
-                self.check_every_failure(pair)
+                self.check_every_failure(pair, full_output)
 
-    def check_every_failure(self, pair):
-        clean = Run(pair, "0 error")
+    def check_every_failure(self, pair, full_output):
+        clean = Run(pair, "0 error", full_output)
         self.assertEqual(clean.status, 0, clean.log)
         self.assertIsNotNone(clean.calls)
         clean_map = clean.files["MAP.H"]
+        if full_output:
+            # Each write of the log met a full output and waited for it, and the run is any run.
+            self.assertIn(("poll", "standard output"), clean.calls)
+            plain = Run(pair, "0 error", False)
+            self.assertEqual((clean.status, clean.log, clean_map),
+                             (plain.status, plain.log, plain.files["MAP.H"]))
         self.assertEqual(clean.pair(), (None, None))
         calls = clean.calls
         schedules = [(number, call, way) for number, call in enumerate(calls, 1)
@@ -240,7 +255,7 @@ class FailingCalls(RunsTest):
         # A run under Wine mostly waits for the Wine server: more of them at once keep the two
         # cores busy.
         with ThreadPoolExecutor(max_workers=4 if WINDOWS else 2) as pool:
-            runs = pool.map(lambda s: (s, Run(pair, f"{s[0]} {s[2]}")), schedules)
+            runs = pool.map(lambda s: (s, Run(pair, f"{s[0]} {s[2]}", full_output)), schedules)
             for (number, call, way), run in runs:
                 with self.subTest(call=number, name=" ".join(call), way=way):
                     self.check_promises(run, clean, clean_map, pair, calls, number, way)

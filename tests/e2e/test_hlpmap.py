@@ -87,7 +87,8 @@ class FatalErrors(ToolTest):
     def test_a_name_offset_of_zero(self):
         callers = self.fails_with("Exception : Unknown Run-Time error : 131", 1,
                                   HEADER + record(1, 1) + record(2, 0), b"\0A\0")
-        self.assertEqual(routine_at(TOOL, callers[0]), "ConvertContextMap(ExtractedPair const&)")
+        self.assertEqual(routine_at(TOOL, callers[0]),
+                         "ConvertContextMap(ExtractedPair const&, LogTargets const&)")
 
 
 class UnwritableOutput(ToolTest):

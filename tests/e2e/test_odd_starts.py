@@ -4,6 +4,7 @@ the ANSI code page spells and names that it cannot spell, a drive-relative argum
 folder, a help file named like the files the run makes, signal settings left by the parent, and an
 archive that is no help file."""
 
+import fcntl
 import os
 import shutil
 import signal
@@ -15,7 +16,8 @@ from pathlib import Path
 from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
                      HEADER, NATIVE_ONLY, NOT_FOUND, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE,
                      USAGE_LOG, WINDOWS, WINDOWS_ONLY, ToolTest, cut, extraction_log, lines,
-                     located, native_path, record, run_cases, run_program, session, text_value)
+                     located, native_path, record, run_cases, run_program, session,
+                     start_program, text_value)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 MAP = b"#define AB\t7\r\n"
@@ -32,6 +34,8 @@ UNSPELLABLE = "start\u03a9"
 BEST_FIT = "startO"
 # A name that it spells in one byte, 0xE9.
 SPELLED = "caf\u00e9"
+# fcntl's command that sets the size of a pipe (Linux).
+F_SETPIPE_SZ = 1031
 
 
 def extracts(chm, ivb, strings):
@@ -72,6 +76,9 @@ class OddStarts(ToolTest):
              windows),
             ("a 7-Zip folder whose program ends past byte 255", self.long_7zip_folder, both),
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
+            # A Windows console or pipe handle has no such mode.
+            ("a standard output left non-blocking, its reader slow", self.non_blocking_output,
+             native),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
              both),
             ("help files named like the files of the run, where case does not count",
@@ -79,6 +86,8 @@ class OddStarts(ToolTest):
             ("a help file named with trailing blanks or a dot", self.trailing_blanks_and_dots,
              windows),
             ("a log sent into a file of the run", self.log_sent_into_a_run_file, both),
+            ("a log that another program links as MAP.H once 7-Zip has extracted",
+             self.log_linked_as_the_map, both),
             ("a ZIP archive named .chm", self.zip_named_chm, both),
         ]
         run_cases(self, cases)
@@ -301,6 +310,37 @@ class OddStarts(ToolTest):
         # The standard signals, 1 to 31 (the C library keeps some above them for itself).
         self.assertEqual(int(signals["SigIgn"], 16) & ((1 << 31) - 1), 0)
 
+    def non_blocking_output(self):
+        """A standard output that another program left non-blocking (O_NONBLOCK is shared by all
+        who write into the pipe): a pipe that is full when the run starts, as another program's
+        output fills it, and a reader that takes a moment to begin. Each write that the pipe
+        cannot take waits until it can: the log and the map are those of any run."""
+        self.give_inputs(*INPUTS)
+        reader, writer = os.pipe()
+        with open(reader, "rb") as pipe:
+            fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
+            os.set_blocking(writer, False)
+            earlier = b""
+            try:
+                while True:
+                    earlier += b"." * os.write(writer, b".")
+            except BlockingIOError:
+                pass
+            try:
+                run = start_program(TOOL, ["app.chm"], self.folder.path, stdout=writer)
+            finally:
+                os.close(writer)
+            try:
+                run.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                pass  # waiting for the reader, as it should
+            output = pipe.read()
+        run.wait(timeout=60)
+
+        self.assertEqual(output, earlier + self.run_log() + CONVERTED)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
+
     def help_file_named_like_a_pair(self):
         """The help file under the name of a file that the run removes or writes: refused before
         anything is removed or started, every file as it was."""
@@ -418,6 +458,39 @@ class OddStarts(ToolTest):
                 self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
                 self.assertEqual(after, before)
                 self.assertFalse(self.stand_in_ran())
+
+    def log_linked_as_the_map(self):
+        """A log sent into a file that another program makes MAP.H, by a hard link, once 7-Zip
+        has extracted: after the run looked at where its log goes. Emptying MAP.H would empty the
+        log, and the map would be mixed into it. The opening of MAP.H refuses it, the log whole
+        and the pair kept."""
+        earlier = b"earlier lines\r\n"
+        for stream in ("output", "error"):
+            with self.subTest(stream=stream):
+                self.setUp()
+                self.give_inputs(*INPUTS, link=("log", "MAP.H"))
+                self.folder.put("log", earlier)
+                with open(self.folder.path / "log", "ab") as log:
+                    if stream == "output":
+                        status, _ = run_program(TOOL, ["app.chm"], self.folder.path, stdout=log)
+                    else:
+                        status, output = run_program(TOOL, ["app.chm"], self.folder.path,
+                                                     stderr=log)
+
+                self.assertEqual(status, FATAL)
+                self.assertTrue((self.folder.path / "MAP.H").samefile(self.folder.path / "log"))
+                logged = self.folder.get("log")
+                if stream == "output":
+                    self.assertTrue(logged.startswith(earlier), logged)
+                    output = logged[len(earlier):]
+                else:
+                    self.assertEqual(logged, earlier)
+                self.assert_fatal(output, ACCESS_DENIED, callers=0,
+                                  before=self.run_log() + lines("execute main code..."))
+                self.assertEqual([self.folder.get(name) for name in ("#IVB", "#STRINGS")],
+                                 list(INPUTS))
+                self.assertEqual(self.folder.names(),
+                                 ["#IVB", "#STRINGS", "MAP.H", "app.chm", "log"])
 
     def trailing_blanks_and_dots(self):
         """Windows drops a name's trailing blanks and dots: "app.chm  " and "app.chm." are checked

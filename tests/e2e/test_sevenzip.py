@@ -43,6 +43,14 @@ class RegistryTable(ToolTest):
                          [FIND_LM, FOUND_LM, FIND_CU, FOUND_CU, found]),
             RegistryCase("a key without Path", [text_value("Other", path)], None,
                          [FIND_LM, FOUND_LM, FIND_CU], not_started=SEPARATOR),
+            # 7-Zip's own programs keep a user's settings there; its installer writes Path for the
+            # user who installs it and under HKLM.
+            RegistryCase("a key under HKCU without Path, where HKLM decides",
+                         [text_value("Path", path)], [text_value("Lang", "-")],
+                         [FIND_LM, FOUND_LM, FIND_CU, FOUND_CU, found]),
+            RegistryCase("a Path under HKCU that is no text and empty, where HKLM decides",
+                         [text_value("Path", path)], [hex_value("Path", 4, b"")],
+                         [FIND_LM, FOUND_LM, FIND_CU, FOUND_CU, found]),
             RegistryCase("a path without its NUL loses its last byte",
                          [hex_value("Path", 1, (path + SEPARATOR).encode("latin-1"))], None,
                          [FIND_LM, FOUND_LM, FIND_CU, found]),

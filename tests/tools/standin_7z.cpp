@@ -4,6 +4,8 @@
 // names (else the working directory), what it finds for them: "<help file>.IVB.src" and "<help file>.STRINGS.src" beside the help file it
 // is given, or else IVB.src and STRINGS.src beside itself. A source that is a FIFO is extracted
 // as a FIFO. With pause.txt beside it, it waits that many milliseconds between the two files.
+// With link.txt beside it, once the pair is out, it makes the second name in it a hard link of
+// the first (a line each) in the working directory, in place of any file of that name.
 // It exits with the number in exitcode.txt, or 0; a negative number -N ends it by the signal N
 // where there are signals. On Linux it also records the signals it started with blocked and
 // ignored, the SigBlk and SigIgn lines of its /proc status, in signals.txt beside itself; and on
@@ -112,6 +114,12 @@ int main(int argc, char** argv) {
       std::ofstream(extracted, std::ios::binary | std::ios::trunc) << in.rdbuf();
     }
     if (&file == &files[0]) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  }
+  std::ifstream links(folder / "link.txt");
+  std::string existing, linked;
+  if (std::getline(links, existing) && std::getline(links, linked)) {
+    fs::remove(linked);
+    fs::create_hard_link(existing, linked);
   }
 #ifdef _WIN32
   HANDLE extracted = OpenEventA(EVENT_MODIFY_STATE, FALSE, kPairExtractedEvent);

@@ -135,7 +135,7 @@ class ConverterTest : public ::testing::Test {
     CaptureConsole();
     std::string error;
     try {
-      ConvertContextMap(FoundPair());
+      ConvertContextMap(FoundPair(), {});
       RemovePair(platform::FileIdentity{});
     } catch (const RaisedError& raised) {
       error = raised.error->ClassName() + " : " + raised.error->Message();

@@ -267,7 +267,7 @@ TEST_F(ConverterTest, NoRemovalOrCreationReachesTheHelpFile) {
     fs::create_hard_link("app.chm", name);
     platform::File map;
     const platform::SystemError result = name == kMapFileName
-                                             ? map.CreateAlways(name, helpFile)
+                                             ? map.CreateAlways(name, helpFile, {})
                                              : platform::RemoveFile(name, helpFile);
     EXPECT_EQ(result, platform::kErrorAccessDenied) << name;
     EXPECT_EQ(Snapshot(name), "ITSF") << name;
@@ -280,8 +280,31 @@ TEST_F(ConverterTest, NoRemovalOrCreationReachesTheHelpFile) {
   EXPECT_FALSE(fs::exists(kIvbFileName));
   {
     platform::File map;
-    EXPECT_EQ(map.CreateAlways(kMapFileName, helpFile), platform::kSuccess);
+    EXPECT_EQ(map.CreateAlways(kMapFileName, helpFile, {}), platform::kSuccess);
   }
   EXPECT_EQ(Snapshot(kMapFileName), "");
   EXPECT_EQ(Snapshot("app.chm"), "ITSF");
+}
+
+// A map that became a link of a file that a standard stream writes into is refused unchanged,
+// whichever stream it is. A stream into another file, or into none, lets the map be emptied.
+TEST_F(ConverterTest, NoCreationReachesAFileThatALogTargetWritesInto) {
+  Put("log", "earlier");
+  Put("other", "");
+  platform::FileIdentity log, other;
+  ASSERT_EQ(platform::IdentityOf("log", log), platform::kSuccess);
+  ASSERT_EQ(platform::IdentityOf("other", other), platform::kSuccess);
+  fs::create_hard_link("log", kMapFileName);
+  const platform::StreamTarget intoLog[][2] = {{log, std::nullopt}, {std::nullopt, log}};
+  for (const auto& targets : intoLog) {
+    platform::File map;
+    EXPECT_EQ(map.CreateAlways(kMapFileName, {}, targets), platform::kErrorAccessDenied);
+    EXPECT_EQ(Snapshot("log"), "earlier");
+  }
+  const platform::StreamTarget elsewhere[] = {other, std::nullopt};
+  {
+    platform::File map;
+    EXPECT_EQ(map.CreateAlways(kMapFileName, {}, elsewhere), platform::kSuccess);
+  }
+  EXPECT_EQ(Snapshot("log"), "");
 }

@@ -47,7 +47,7 @@ TEST(PosixFile, OnlyRegularFilesOpen) {
     platform::File input;
     EXPECT_EQ(input.OpenExisting({path, nullptr}), platform::kErrorAccessDenied) << path;
     platform::File output;
-    EXPECT_EQ(output.CreateAlways(path.c_str(), {}), platform::kErrorAccessDenied) << path;
+    EXPECT_EQ(output.CreateAlways(path.c_str(), {}, {}), platform::kErrorAccessDenied) << path;
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
@@ -165,7 +165,7 @@ TEST(PosixFile, ANewFileGetsTheModeThatTheUmaskLeaves) {
     fs::remove(path);
     const mode_t before = umask(mask);
     platform::File map;
-    const platform::SystemError created = map.CreateAlways(path.c_str(), {});
+    const platform::SystemError created = map.CreateAlways(path.c_str(), {}, {});
     umask(before);
     ASSERT_EQ(created, platform::kSuccess) << mask;
     struct stat status {};

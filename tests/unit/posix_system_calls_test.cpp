@@ -7,9 +7,11 @@
 // or exit, which give no error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,25 @@ int ClosedDescriptor() {
   const int descriptor = ::open("/dev/null", O_RDONLY);
   ::close(descriptor);
   return descriptor;
+}
+
+// The entry's wait for a full pipe, which never gets ready, interrupted by an alarm.
+int WaitInterrupted() {
+  int ends[2];
+  EXPECT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+  while (::write(ends[1], "x", 1) == 1) {
+  }
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  struct sigaction previous {};
+  ::sigaction(SIGALRM, &action, &previous);
+  const itimerval alarm{{0, 0}, {0, 10000}};
+  ::setitimer(ITIMER_REAL, &alarm, nullptr);
+  const int error = systemCalls.poll(ends[1], POLLOUT);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return error;
 }
 
 struct Case {
@@ -103,6 +124,7 @@ TEST(PosixSystemCalls, EachEntryGivesTheErrnoOfItsCallsFailure) {
          return error;
        },
        EBADF},
+      {"poll: a wait that a signal interrupts", WaitInterrupted, EINTR},
       {"ftruncate: a descriptor open for reading",
        [&] { return systemCalls.ftruncate(forReading, 0); }, EINVAL},
       {"stat: a missing file", [&] { return systemCalls.stat(missing.c_str(), status); }, ENOENT},

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,11 @@ SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& go
   return kSuccess;
 }
 
+// A non-blocking pipe or terminal that cannot take more for now fails a write with EAGAIN, or
+// EWOULDBLOCK on some systems, though its reader is only slow. Standard output is shared with the
+// parent, and another program may have made it non-blocking. A regular file never fails so.
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
 }  // namespace
 
 File::File() = default;
@@ -112,12 +118,16 @@ SystemError File::OpenExisting(const LeftFile& file) {
   return kSuccess;
 }
 
-// Opened without O_TRUNC: the file is emptied only once it is known not to be `keep`.
-SystemError File::CreateAlways(const char* name, const FileIdentity& keep) {
+// Opened without O_TRUNC: the file is emptied only once it is known to be none of those kept.
+SystemError File::CreateAlways(const char* name, const FileIdentity& keep,
+                               std::span<const StreamTarget> logTargets) {
   struct stat status {};
   SystemError error = Open(name, O_WRONLY | O_CREAT, handle_, status);
   if (error != kSuccess) return error;
-  if (IdentityOfStatus(status) == keep) {
+  const FileIdentity opened = IdentityOfStatus(status);
+  if (opened == keep || std::ranges::any_of(logTargets, [&](const StreamTarget& target) {
+        return WritesInto(target, std::span(&opened, 1));
+      })) {
     error = kErrorAccessDenied;
   } else if (status.st_size != 0) {
     error = SystemErrorFromErrno(SystemCall(&SystemCalls::ftruncate, Descriptor(handle_), 0));
@@ -176,8 +186,14 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
   written = 0;
   while (written < bytes.size()) {
     std::size_t count = 0;
-    const int error = SystemCall(&SystemCalls::write, descriptor, bytes.data() + written,
-                                 bytes.size() - written, count);
+    int error = SystemCall(&SystemCalls::write, descriptor, bytes.data() + written,
+                           bytes.size() - written, count);
+    if (WouldBlock(error)) {
+      // The write waits, as a blocking one would.
+      error = SystemCall(&SystemCalls::poll, descriptor, static_cast<short>(POLLOUT));
+      if (error != 0) return SystemErrorFromErrno(error);
+      continue;
+    }
     if (error != 0) return SystemErrorFromErrno(error);
     if (count == 0) return kErrorDiskFull;  // nothing written: the device is full
     written += count;

@@ -1,6 +1,7 @@
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,11 @@ SystemCalls systemCalls = {
     .write =
         [](int descriptor, const void* bytes, std::size_t size, std::size_t& written) {
           return Transferred(::write(descriptor, bytes, size), written);
+        },
+    .poll =
+        [](int descriptor, short events) {
+          pollfd waited{descriptor, events, 0};
+          return ErrorOf(::poll(&waited, 1, -1) < 0);
         },
     .ftruncate = [](int descriptor, off_t size) { return ErrorOf(::ftruncate(descriptor, size)); },
     .stat = [](const char* name, struct stat& status) { return ErrorOf(::stat(name, &status)); },

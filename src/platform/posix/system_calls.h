@@ -29,6 +29,9 @@ struct SystemCalls {
   int (*read)(int descriptor, void* buffer, std::size_t size, std::size_t& got);
   int (*pread)(int descriptor, void* buffer, std::size_t size, off_t position, std::size_t& got);
   int (*write)(int descriptor, const void* bytes, std::size_t size, std::size_t& written);
+  // Waits, with no time limit, until the descriptor is ready for the events (POLLOUT: it can take
+  // more bytes), or has failed, which the next call on it tells.
+  int (*poll)(int descriptor, short events);
   int (*ftruncate)(int descriptor, off_t size);
   int (*stat)(const char* name, struct stat& status);
   int (*lstat)(const char* name, struct stat& status);  // a link itself, not what it leads to
@@ -92,6 +95,7 @@ int SystemCall(int (*SystemCalls::*entry)(Parameters...), Arguments&&... argumen
 SystemError SystemErrorFromErrno(int error);
 
 // Writes all the bytes, in as many writes as the system needs; `written` tells how many went out.
+// A descriptor that cannot take more for now, being non-blocking, is waited for.
 SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& written);
 
 }  // namespace platform

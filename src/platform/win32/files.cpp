@@ -86,14 +86,19 @@ SystemError File::OpenExisting(const LeftFile& file) {
   return kSuccess;
 }
 
-// Opened with OPEN_ALWAYS: the file is emptied only once it is known not to be `keep`. Its
+// Opened with OPEN_ALWAYS: the file is emptied only once it is known to be none of those kept. Its
 // identity needs the right to read its attributes, which GENERIC_WRITE lacks.
-SystemError File::CreateAlways(const char* name, const FileIdentity& keep) {
+SystemError File::CreateAlways(const char* name, const FileIdentity& keep,
+                               std::span<const StreamTarget> logTargets) {
   const SystemError opened = Open(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, handle_);
   if (opened != kSuccess) return opened;
   BY_HANDLE_FILE_INFORMATION information{};
   DWORD error = SystemCall(&SystemCalls::getFileInformationByHandle, Handle(handle_), information);
-  if (error == ERROR_SUCCESS && IdentityOfInformation(information) == keep) {
+  const FileIdentity identity = IdentityOfInformation(information);
+  if (error == ERROR_SUCCESS &&
+      (identity == keep || std::ranges::any_of(logTargets, [&](const StreamTarget& target) {
+         return WritesInto(target, std::span(&identity, 1));
+       }))) {
     error = ERROR_ACCESS_DENIED;
   } else if (error == ERROR_SUCCESS &&
              (information.nFileSizeHigh != 0 || information.nFileSizeLow != 0)) {

@@ -11,6 +11,9 @@
 // failed, as "failed: N NAME WAY". A call's line is its name, and, after a tab, what it acts on
 // where the call names it (namespace subject below). A call that the system never fails has an
 // entry that returns nothing: it is neither counted nor listed.
+// With HLPMAP_FULL_OUTPUT set (POSIX), standard output stands for a non-blocking pipe that is full
+// whenever the tool writes to it unasked: a write to it fails with EAGAIN unless the tool has
+// waited for it (poll) since the last write that went out. Each such failure is a call of its own.
 #pragma once
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -17,8 +18,37 @@ namespace {
 
 using platform::SystemCalls;
 
-// The system's own entries, which the counted ones pass on to.
+// The system's own entries.
 const SystemCalls system = platform::systemCalls;
+
+// Whether standard output stands for a full non-blocking pipe (HLPMAP_FULL_OUTPUT), and whether it
+// is full now: until the tool waits for it, and again once a write went out.
+bool fullOutput = false;
+bool outputFull = false;
+
+int WriteIntoOutput(int descriptor, const void* bytes, std::size_t size, std::size_t& written) {
+  if (descriptor != STDOUT_FILENO) return system.write(descriptor, bytes, size, written);
+  if (outputFull) {
+    written = 0;
+    return EAGAIN;
+  }
+  outputFull = fullOutput;
+  return system.write(descriptor, bytes, size, written);
+}
+
+int WaitForOutput(int descriptor, short events) {
+  const int error = system.poll(descriptor, events);
+  if (error == 0 && descriptor == STDOUT_FILENO) outputFull = false;
+  return error;
+}
+
+// What the counted entries pass on to: the system's own, with standard output as armed.
+const SystemCalls passedOn = [] {
+  SystemCalls calls = system;
+  calls.write = WriteIntoOutput;
+  calls.poll = WaitForOutput;
+  return calls;
+}();
 
 int ErrorOf(Way way) {
   switch (way) {
@@ -64,7 +94,7 @@ struct Counted<Entry, name, onDescriptor> {
   static int CallOn(std::string subject, Parameters... arguments) {
     const Way way = Next(name.text, std::move(subject));
     if (way != Way::kNone) return ErrorOf(way);
-    return (system.*Entry)(arguments...);
+    return (passedOn.*Entry)(arguments...);
   }
 };
 
@@ -77,7 +107,7 @@ struct Moving<Entry, name, writes> {
   static int Call(int descriptor, Bytes bytes, std::size_t size, Rest... rest) {
     const Way way = NextTransfer(name.text, subject::Of(descriptor), size, writes);
     if (way != Way::kNone) return ErrorOf(way);
-    const int error = (system.*Entry)(descriptor, bytes, size, rest...);
+    const int error = (passedOn.*Entry)(descriptor, bytes, size, rest...);
     if (error == 0 && writes) subject::Written(descriptor);
     return error;
   }
@@ -111,6 +141,7 @@ const SystemCalls counted = {
     .read = Moving<&SystemCalls::read, "read", false>::Call,
     .pread = Moving<&SystemCalls::pread, "pread", false>::Call,
     .write = Moving<&SystemCalls::write, "write", true>::Call,
+    ON_DESCRIPTOR(poll),
     ON_DESCRIPTOR(ftruncate),
     COUNTED(stat),
     COUNTED(lstat),
@@ -153,6 +184,8 @@ const SystemCalls counted = {
 }  // namespace
 
 void ArmTable() {
+  fullOutput = std::getenv("HLPMAP_FULL_OUTPUT") != nullptr;
+  outputFull = fullOutput;
   platform::systemCalls = counted;
   subject::Name(STDOUT_FILENO, "standard output");
   subject::Name(STDERR_FILENO, "standard error");
