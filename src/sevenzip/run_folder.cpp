@@ -28,8 +28,9 @@ HLPMAP_ROUTINE void ClearRunFolder() {
 HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
   CheckIo(platform::MakeFolder(kRunFolderName));
   platform::File mark;
+  // The folder is new: no log writes into a file of it.
   const platform::SystemError made =
-      mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), helpFile);
+      mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), helpFile, {});
   // The mark is empty: its close loses nothing.
   if (made == platform::kSuccess) static_cast<void>(mark.Close());
   if (made != platform::kSuccess) {
