@@ -382,9 +382,23 @@ def user_session():
     """The session of a user that is not root, where Wine holds files to their modes and share
     modes (Wine run by root writes read-only files): the tests' own where they do not run as
     root, else one of the user HLPMAP_WINE_USER names."""
-    global _user_session
     if not WINDOWS or os.geteuid() != 0:
         return session()
+    return _test_user_session()
+
+
+def unprivileged_session():
+    """The session of a user whom the system holds to the modes of files and folders, on both
+    builds: the tests' own where they do not run as root, else one of the user HLPMAP_WINE_USER
+    names."""
+    if os.geteuid() != 0:
+        return session()
+    return _test_user_session()
+
+
+def _test_user_session():
+    """The session of the user HLPMAP_WINE_USER names."""
+    global _user_session
     if _user_session is None:
         name = os.environ.get("HLPMAP_WINE_USER")
         if not name:

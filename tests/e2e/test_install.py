@@ -224,19 +224,38 @@ class Installing(unittest.TestCase):
         self.assertEqual(package.name, f"hlpmap-{version}-windows-x64.zip")
         top = f"hlpmap-{version}"
         with zipfile.ZipFile(package) as archive:
-            self.assertEqual(archive.namelist(),
-                             [f"{top}/", f"{top}/LICENSE.txt", f"{top}/README.txt",
-                              f"{top}/hlpmap.exe"])
+            members = archive.namelist()
+            self.assertEqual(members, [f"{top}/", f"{top}/LICENSE.txt", f"{top}/MANUAL.txt",
+                                       f"{top}/README.txt", f"{top}/hlpmap.exe"])
             archive.extractall(self.root)
-        for paper, source in (("README.txt", "packaging/README.txt"), ("LICENSE.txt", "LICENSE")):
-            text = (self.root / top / paper).read_bytes()
-            self.assertEqual(text, (ROOT / source).read_bytes().replace(b"\n", b"\r\n"), paper)
+        # The README with the version in the folder names it shows.
+        readme = (ROOT / "packaging/README.txt").read_text().replace("@PROJECT_VERSION@", version)
+        licence = (ROOT / "LICENSE").read_text()
+        for paper, text in (("README.txt", readme), ("LICENSE.txt", licence)):
+            self.assertEqual((self.root / top / paper).read_bytes(),
+                             text.encode().replace(b"\n", b"\r\n"), paper)
         # The README for Windows users says nothing of building on Linux.
         readme = (self.root / top / "README.txt").read_text()
-        for mention in ("apt", "scripts/", "Linux", "Debian", "POSIX"):
+        for mention in ("apt", "scripts/", "Linux", "Debian", "POSIX", "@"):
             self.assertNotIn(mention, readme)
-        for mention in ("7-Zip", "hlpmap.exe", "Exit status", "Troubleshooting", '"\\7z.exe"e -y'):
+        for mention in ("7-Zip", "hlpmap.exe", "Exit status", "Troubleshooting", '"\\7z.exe"e -y',
+                        f"hlpmap-{version}"):
             self.assertIn(mention, readme)
+        # Nothing in it points outside the .zip, but to 7-Zip.
+        for name in re.findall(r"[\w.-]+\.(?:txt|exe|1)\b", readme):
+            self.assertIn(name, [Path(member).name for member in members] + ["7z.exe"])
+        self.assertEqual(re.findall(r"\w+://[^\s)]+", readme), ["https://www.7-zip.org/"])
+
+        # The reference: the manual page as text, as a Windows editor reads it.
+        manual = (self.root / top / "MANUAL.txt").read_bytes()
+        self.assertTrue(manual.startswith(b"\xef\xbb\xbfHLPMAP(1)"), manual[:80])
+        self.assertEqual(manual.count(b"\n"), manual.count(b"\r\n"))
+        manual = manual.decode("utf-8-sig")
+        self.assertNotRegex(manual, "[\b\x1b]")
+        for heading in ("SYNOPSIS", "EXIT STATUS", "FILES", "NOTES", "EXAMPLES", "BUGS"):
+            self.assertRegex(manual, f"\r\n{heading}\r\n")
+        self.assertIn(f"hlpmap {version}", manual)
+        self.assertIn("\u03a9", manual)  # in the text of names on Windows
 
         tool = self.root / top / "hlpmap.exe"
         info = version_info(resources(tool.read_bytes())[(RT_VERSION, 1, 0x0409)])

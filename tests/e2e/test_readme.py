@@ -1,6 +1,6 @@
-"""The README's examples, taken from its text and run as a user runs them: the sample's map, and
-the make and CMake rules that write MAP.H in a build, with the native tool, the system's 7-Zip
-and chmcmd."""
+"""The README's examples, taken from its text and run as a user runs them: the sample's map, the
+program that includes a map, and the make and CMake rules that write MAP.H in a build. The
+examples with help files run the native tool, the system's 7-Zip and chmcmd."""
 
 import os
 import re
@@ -10,14 +10,16 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (CHMCMD, CONTEXTS, EXAMPLE, ROOT, SYSTEM_7Z, TOOL, WINDOWS, compile_help,
-                     limit_file_size, text_value, topic_numbers)
+from harness import (CHMCMD, CONTEXTS, EXAMPLE, HEADER, ROOT, SYSTEM_7Z, TOOL, WINDOWS, ToolTest,
+                     compile_help, limit_file_size, record, text_value, topic_numbers)
 
 README = (ROOT / "README.md").read_text()
 # Every fenced block of the README: its info string and its text.
 BLOCKS = re.findall(r"^```(\w*)\n(.*?)^```$", README, re.MULTILINE | re.DOTALL)
 # The folder where the README's example compiles the sample.
 EXAMPLE_FOLDER = "/home/you/help"
+# The C compiler for Windows programs, whose headers declare HtmlHelp.
+MINGW_GCC = shutil.which("x86_64-w64-mingw32-gcc")
 
 
 def block(info, starts=""):
@@ -82,13 +84,19 @@ class ReadmeExamples(unittest.TestCase):
         self.assertEqual(written.count(b"\r\n"), len(CONTEXTS), written)
 
     def test_the_example_is_the_map_that_hlpmap_writes_of_the_sample(self):
-        project = (EXAMPLE / "sample.hhp").read_text()
-        self.assertEqual(block("", "[MAP]\n"), project[project.index("[MAP]\n"):])
-        chm = self.help_project(self.root / "help", "sample.chm")
-        ran = self.run_in(chm.parent, "hlpmap", chm.name)
+        # The project as the README shows it, compiled beside the sample's topics.
+        project = block("", "[OPTIONS]\n")
+        self.assertEqual(project, (EXAMPLE / "sample.hhp").read_text())
+        folder = self.root / "help"
+        folder.mkdir()
+        for topic in EXAMPLE.glob("*.htm"):
+            shutil.copy(topic, folder)
+        (folder / "sample.hhp").write_text(project)
+        compile_help(folder, "sample.hhp")
+        ran = self.run_in(folder, "hlpmap", "sample.chm")
         self.assertEqual(ran.returncode, 0, ran.stdout)
-        written = (chm.parent / "MAP.H").read_bytes().decode().replace("\r\n", "\n")
-        self.assertEqual(written.replace(str(chm.parent), EXAMPLE_FOLDER),
+        written = (folder / "MAP.H").read_bytes().decode().replace("\r\n", "\n")
+        self.assertEqual(written.replace(str(folder), EXAMPLE_FOLDER),
                          block("", f"#define {EXAMPLE_FOLDER}/"))
 
     def test_the_make_rule_writes_map_h_beside_the_help_file(self):
@@ -144,6 +152,37 @@ class ReadmeExamples(unittest.TestCase):
     def test_the_msbuild_target_is_said_to_be_untested(self):
         before = README[:README.index("```xml\n")].rstrip().rsplit("\n\n", 1)[-1]
         self.assertIn("untested", before)
+
+
+@unittest.skipUnless(MINGW_GCC, "needs MinGW-w64's C compiler")
+class IncludedMap(ToolTest):
+    """The README's program that includes MAP.H compiles with a map whose names are identifiers,
+    which the tool writes of a help file that stores such names: a stand-in pair, for chmcmd
+    stores paths. The sample's map of paths, as the README shows it, does not compile."""
+
+    def compiles(self, map_text):
+        """Whether the README's program compiles, as a Windows program, with this MAP.H."""
+        (self.folder.path / "MAP.H").write_bytes(map_text)
+        (self.folder.path / "help.c").write_text(block("c"))
+        compiled = subprocess.run([MINGW_GCC, "-c", "-Wall", "-Wextra", "-Werror", "help.c"],
+                                  cwd=self.folder.path, capture_output=True, text=True,
+                                  check=False)
+        return compiled.returncode == 0, compiled.stderr
+
+    def test_a_map_of_identifiers_compiles_and_a_map_of_paths_does_not(self):
+        names = b"\0IDH_MAIN\0IDH_PRINT\0IDH_SETTINGS\0"
+        self.give_inputs(HEADER + record(1001, 1) + record(2, 10) + record(131172, 20), names)
+        status, _ = self.folder.run("app.chm")
+        self.assertEqual(status, 0)
+        identifiers = self.folder.get("MAP.H")
+        shown = re.search(r"With\s+`(#define \w+)<TAB>(\d+)`\s+among\s+its\s+lines", README)
+        self.assertIn(f"{shown[1]}\t{shown[2]}\r\n".encode(), identifiers)
+        self.assertEqual(self.compiles(identifiers), (True, ""))
+
+        paths = block("", f"#define {EXAMPLE_FOLDER}/").replace("\n", "\r\n").encode()
+        compiled, errors = self.compiles(paths)
+        self.assertFalse(compiled)
+        self.assertIn("macro names must be identifiers", errors)
 
 
 if __name__ == "__main__":
