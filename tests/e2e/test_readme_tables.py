@@ -203,6 +203,11 @@ class Tables(ToolTest):
         self.folder.put("MAP.H", b"ITSF")
         return self.tool("MAP.H")
 
+    def users_run_folder(self):
+        self.give_inputs(*INPUTS)
+        (self.folder.path / "#HLPMAP").mkdir()
+        return self.tool("app.chm")
+
     def log_sent_into_map_h(self):
         self.give_inputs(*INPUTS)
         with open(self.folder.path / "MAP.H", "wb") as log:
@@ -316,6 +321,7 @@ class Tables(ToolTest):
             ("is read-only", self.read_only_map, BOTH),
             ("cannot be deleted", self.undeletable_pair, BOTH),
             ("the help file is named", self.help_file_named_like_a_run_file, BOTH),
+            ("is not the tool's", self.users_run_folder, BOTH),
             ("The log was sent into `MAP.H`", self.log_sent_into_map_h, BOTH),
             ("cannot enter the help file's folder", self.folder_not_entered, BOTH),
             ("Another run", self.another_run_in_the_folder, BOTH),
