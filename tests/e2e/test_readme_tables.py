@@ -248,7 +248,7 @@ class Tables(ToolTest):
         self.addCleanup(first.communicate, timeout=60)
         self.addCleanup(self.end_7zip)
         deadline = time.monotonic() + 60
-        while not self.folder.exists("#IVB"):
+        while not self.folder.exists("#HLPMAP/#IVB"):
             self.assertLess(time.monotonic(), deadline, "the first run's 7-Zip extracted nothing")
             self.assertIsNone(first.poll())
             time.sleep(0.01)
