@@ -5,8 +5,9 @@
 TEST(SevenZipInvocation, QuotesTheProgramAndThePathWithTwoBlanksBetween) {
   const platform::ProcessInvocation started =
       SevenZipInvocation(R"(C:\Program Files\7-Zip\7z.exe)", R"(C:\help\app.chm)");
-  EXPECT_EQ(started.commandLine,
-            R"("C:\Program Files\7-Zip\7z.exe"  e -y -tchm -o#HLPMAP -x!#IVB/ -x!#STRINGS/ "C:\help\app.chm" #IVB #STRINGS)");
+  EXPECT_EQ(
+      started.commandLine,
+      R"("C:\Program Files\7-Zip\7z.exe"  e -y -tchm -o#HLPMAP -x!#IVB/ -x!#STRINGS/ "C:\help\app.chm" #IVB #STRINGS)");
   const std::vector<std::string> expected = {R"(C:\Program Files\7-Zip\7z.exe)",
                                              "e",
                                              "-y",
@@ -32,8 +33,8 @@ TEST(SevenZipInvocation, PassesTheProgramAndALongPathWhole) {
                                      .append("\"  e -y -tchm -o#HLPMAP -x!#IVB/ -x!#STRINGS/ \"")
                                      .append(path)
                                      .append("\" #IVB #STRINGS"));
-  const std::vector<std::string> expected = {
-      program, "e", "-y", "-tchm", "-spd", "-o#HLPMAP", "-x!#IVB/", "-x!#STRINGS/",
-      path,    "#IVB", "#STRINGS"};
+  const std::vector<std::string> expected = {program, "e",         "-y",       "-tchm",
+                                             "-spd",  "-o#HLPMAP", "-x!#IVB/", "-x!#STRINGS/",
+                                             path,    "#IVB",      "#STRINGS"};
   EXPECT_EQ(started.argumentVector, expected);
 }

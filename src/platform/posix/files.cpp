@@ -262,7 +262,7 @@ SystemError RemoveFile(const char* name, const FileIdentity& keep) {
 }
 
 SystemError MakeFolder(const char* name) {
-  return SystemErrorFromErrno(SystemCall(&SystemCalls::mkdir, name, S_IRWXU));
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::mkdir, name, static_cast<mode_t>(S_IRWXU)));
 }
 
 SystemError RenameFile(const char* name, const char* newName) {

@@ -108,7 +108,8 @@ void EndCancelled() {
 
 SystemError ReleaseCancels() {
   sigset_t held;
-  return SystemErrorFromErrno(SystemCall(&SystemCalls::sigprocmask, SIG_SETMASK, hold.before, held));
+  return SystemErrorFromErrno(
+      SystemCall(&SystemCalls::sigprocmask, SIG_SETMASK, hold.before, held));
 }
 
 namespace {

@@ -120,8 +120,10 @@ SystemCalls systemCalls = {
         [](int how, const sigset_t& signals, sigset_t& previous) {
           return ErrorOf(::sigprocmask(how, &signals, &previous));
         },
-    .sigactionOf = [](int number,
-                      struct sigaction& current) { return ErrorOf(::sigaction(number, nullptr, &current)); },
+    .sigactionOf =
+        [](int number, struct sigaction& current) {
+          return ErrorOf(::sigaction(number, nullptr, &current));
+        },
     .sigwait = [](const sigset_t& signals, int& signal) { return ::sigwait(&signals, &signal); },
     .sigpending = [](sigset_t& pending) { return ErrorOf(::sigpending(&pending)); },
     .sigaltstack = [](const stack_t& stack) { return ErrorOf(::sigaltstack(&stack, nullptr)); },

@@ -180,9 +180,8 @@ SystemCalls systemCalls = {
           result = WaitForMultipleObjects(count, objects, FALSE, INFINITE);
           return ErrorOf(result != WAIT_FAILED);
         },
-    .setConsoleCtrlHandler = [](PHANDLER_ROUTINE handler) {
-          return ErrorOf(SetConsoleCtrlHandler(handler, TRUE));
-        },
+    .setConsoleCtrlHandler =
+        [](PHANDLER_ROUTINE handler) { return ErrorOf(SetConsoleCtrlHandler(handler, TRUE)); },
     .createEventA =
         [](HANDLE& event) {
           event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
