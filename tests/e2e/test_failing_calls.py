@@ -17,7 +17,8 @@ from harness import (CHMCMD, EXAMPLE, EXE, EXTRACTION_FAILED, FATAL, SYSTEM_7Z, 
 PROGRAM = TOOLS / f"failing_calls{EXE}"
 
 # The ways in which each call can fail (failing_calls.h): every call with the generic I/O error
-# and, on POSIX, interrupted by a signal; a write also at a full disk and short; a read short.
+# and, on POSIX, interrupted by a signal; a write also at a full disk, short, and succeeding with
+# nothing moved; a read short.
 WRITES = {"write", "writeFile"}
 READS = {"read", "pread", "readFile"}
 
@@ -25,7 +26,7 @@ READS = {"read", "pread", "readFile"}
 def ways(call):
     result = ["error"] if WINDOWS else ["error", "interrupted"]
     if call in WRITES:
-        result += ["full", "short"]
+        result += ["full", "short", "nothing"]
     if call in READS:
         result += ["short"]
     return result
@@ -148,6 +149,11 @@ def sample_pair():
         folder.remove()
 
 
+def summary(run):
+    """What a run left: its status, its log and the help file's folder."""
+    return run.status, run.log, run.files
+
+
 def call_of(line):
     """A call of the report, as (entry, what it acts on): the last segment of the name."""
     name, _, subject = line.partition("\t")
@@ -219,9 +225,17 @@ class FailingCalls(RunsTest):
         # cores busy.
         with ThreadPoolExecutor(max_workers=4 if WINDOWS else 2) as pool:
             runs = pool.map(lambda s: (s, Run(pair, f"{s[0]} {s[2]}")), schedules)
+            full_disk = {}
             for (number, call, way), run in runs:
                 with self.subTest(call=number, name=" ".join(call), way=way):
-                    self.check_promises(run, clean, clean_map, pair, calls, number, way)
+                    if way == "full":
+                        full_disk[number] = run
+                    if way == "nothing":
+                        # A write that moves nothing is a full disk, wherever it writes.
+                        self.assertEqual(summary(run), summary(full_disk[number]),
+                                         f"call {number} ({' '.join(call)}) moving nothing")
+                    else:
+                        self.check_promises(run, clean, clean_map, pair, calls, number, way)
         print(f"{len(calls)} calls, {len(schedules)} runs with a failing call", flush=True)
 
     def check_promises(self, run, clean, clean_map, pair, calls, number, way):
