@@ -1,8 +1,8 @@
 """However a run starts, it converts the named help file or nothing, runs the registered 7-Zip or
 nothing, and never touches the help file: a start folder that the system cannot name, names that
 the ANSI code page spells and names that it cannot spell, a drive-relative argument, a long 7-Zip
-folder, a help file named like the files the run makes, signal settings left by the parent, and an
-archive that is no help file."""
+folder, a help file named like the files the run makes, signal settings and standard streams left
+by the parent, and an archive that is no help file."""
 
 import os
 import shutil
@@ -32,6 +32,8 @@ UNSPELLABLE = "start\u03a9"
 BEST_FIT = "startO"
 # A name that it spells in one byte, 0xE9.
 SPELLED = "caf\u00e9"
+# A Windows program that starts the tool as some parents do (tests/tools/parent.cpp).
+PARENT = TOOLS / "parent.exe"
 
 
 def extracts(chm, ivb, strings):
@@ -70,8 +72,12 @@ class OddStarts(ToolTest):
             ("a drive-relative argument with a relative Path", self.drive_relative, windows),
             ("a drive-relative argument on the start folder's drive", self.drive_relative_here,
              windows),
+            ("a drive-relative argument whose drive's folder is gone", self.drive_folder_gone,
+             windows),
             ("a 7-Zip folder whose program ends past byte 255", self.long_7zip_folder, both),
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
+            ("no standard error handle, and standard output a pipe", self.no_standard_error,
+             windows),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
              both),
             ("help files named like the files of the run, where case does not count",
@@ -249,6 +255,28 @@ class OddStarts(ToolTest):
         self.assertEqual(status, 0)
         self.assertEqual(self.folder.get("MAP.H"), MAP)
 
+    def drive_folder_gone(self):
+        """A drive-relative argument that climbs out of the own folder of drive C that the parent
+        left, which is gone, or lies in a folder that is gone: the system finds the help file in
+        the drive's root, and the run takes the root for that folder, as the rule says."""
+        drive_c = Path(session().env["WINEPREFIX"]) / "drive_c"
+        for name in ("app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src", "MAP.H"):
+            self.addCleanup((drive_c / name).unlink, missing_ok=True)
+        help_file(drive_c, INPUTS)
+        start = native_path(self.folder.path)
+        for drive_folder, argument in (("C:\\gone", "C:..\\app.chm"),
+                                       ("C:\\gone\\sub", "C:..\\..\\app.chm")):
+            with self.subTest(drive_folder=drive_folder):
+                (drive_c / "MAP.H").unlink(missing_ok=True)
+
+                status, output = run_program(PARENT, [f"drive:C:{drive_folder}", native_path(TOOL),
+                                                      argument], self.folder.path)
+
+                self.assertEqual(output, self.located() + extraction_log(
+                    argument, start, "C:\\app.chm", self.seven_zip.dir) + CONVERTED)
+                self.assertEqual(status, 0)
+                self.assertEqual((drive_c / "MAP.H").read_bytes(), MAP)
+
     def long_7zip_folder(self):
         """A 7-Zip folder whose path, with its separator, has 253 bytes (251 under Wine, within
         the path limit of Windows): the program's path ends past byte 255. Natively a decoy
@@ -300,6 +328,17 @@ class OddStarts(ToolTest):
         self.assertEqual(int(signals["SigBlk"], 16), 0)
         # The standard signals, 1 to 31 (the C library keeps some above them for itself).
         self.assertEqual(int(signals["SigIgn"], 16) & ((1 << 31) - 1), 0)
+
+    def no_standard_error(self):
+        """A parent that gives the tool no standard error handle at all (null), and a pipe for its
+        standard output: neither is a file that the log could write into, and the run converts."""
+        self.give_inputs(*INPUTS)
+
+        status, output = run_program(PARENT, ["no-error", native_path(TOOL), "app.chm"],
+                                     self.folder.path)
+
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
 
     def help_file_named_like_a_pair(self):
         """The help file under the name of a file that the run removes or writes: refused before
