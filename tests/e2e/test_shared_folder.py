@@ -196,6 +196,20 @@ class FilesThatMayNotBeWritten(ToolTest):
             ("a folder named MAP.H", lambda: self.denied(map_mode=None), BOTH),
         ])
 
+    @unittest.skipUnless(WINDOWS, "share modes are Windows'")
+    def test_files_that_another_program_reads_letting_others_write_are_no_hindrance(self):
+        """Another program that reads "#IVB" or MAP.H, letting others read, write and delete it:
+        the run's own share modes let it read on, and the run converts."""
+        for name in ("#IVB", "MAP.H"):
+            with self.subTest(name):
+                self.setUp()
+                self.give_inputs(HEADER + record(1, 1), b"\0A\0")
+                self.folder.put("MAP.H", b"old")
+                with self.other_program(name, "read-sharing"):
+                    status, output = self.folder.run("app.chm")
+                self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+                self.assertEqual(self.folder.get("MAP.H"), b"#define A\t1\r\n")
+
     def denied(self, other=None, map_mode=0o644):
         """A run whose MAP.H is an old one with this mode, or a folder for None; with `other`,
         the file and the way of another program while 7-Zip waits."""

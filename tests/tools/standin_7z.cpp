@@ -40,9 +40,9 @@ bool Inherited(const std::string& told) {
   const std::size_t blank = told.find(' ');
   if (blank == std::string::npos) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(std::stoull(told.substr(0, blank)));
-  const HANDLE file = CreateFileA(told.substr(blank + 1).c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(told.substr(blank + 1).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   BY_HANDLE_FILE_INFORMATION given{};
   BY_HANDLE_FILE_INFORMATION named{};
   const bool same = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &given) &&

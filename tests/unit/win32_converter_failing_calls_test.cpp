@@ -1,5 +1,5 @@
 // The Windows converter when the writes of "MAP.H" fail part way, as on a full disk, and the cut
-// back to whole blocks fails too. Entries of the table of systemEntries calls stand in for the system's
+// back to whole blocks fails too. Entries of the table of system calls stand in for the system's
 // on the map's handle: its writes fail beyond a size, and either call of its cut may fail. Windows
 // does not delete a file that is still open without FILE_SHARE_DELETE: the map must be closed
 // before it goes.

@@ -1,6 +1,6 @@
 // What the Windows tool learns of its standard streams, through entries of the table of system
 // calls that stand in for the system's: a stream without a handle, and a file whose identity the
-// systemEntries cannot give (Windows 7 has no FileIdInfo, and answers ERROR_INVALID_PARAMETER).
+// system cannot give (Windows 7 has no FileIdInfo, and answers ERROR_INVALID_PARAMETER).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,7 +52,7 @@ TEST(WindowsStreamTarget, IsTheFileOnDiskOrNoneWhereItCannotBeTold) {
   const Case cases[] = {
       {"a file", file, ERROR_SUCCESS, platform::kSuccess, true},
       {"no handle at all", nullptr, ERROR_SUCCESS, platform::kSuccess, false},
-      {"a file of a systemEntries without FileIdInfo", file, ERROR_INVALID_PARAMETER, platform::kSuccess,
+      {"a file of a system without FileIdInfo", file, ERROR_INVALID_PARAMETER, platform::kSuccess,
        false},
       {"a file whose identity fails", file, ERROR_GEN_FAILURE, platform::kErrorGenFailure, false},
   };
@@ -63,7 +63,8 @@ TEST(WindowsStreamTarget, IsTheFileOnDiskOrNoneWhereItCannotBeTold) {
     platform::systemCalls.getStdHandle = GiveStandardOutput;
     platform::systemCalls.getFileIdInfo = AnswerIdentity;
     platform::StreamTarget target = platform::FileIdentity{1, 1};
-    const platform::SystemError result = platform::TargetOf(platform::StandardStream::kOutput, target);
+    const platform::SystemError result =
+        platform::TargetOf(platform::StandardStream::kOutput, target);
     platform::systemCalls = systemEntries;
     EXPECT_EQ(result, test.result) << test.what;
     EXPECT_EQ(target.has_value(), test.targetIsTheFile) << test.what;

@@ -15,7 +15,10 @@ const HANDLE kProcess = reinterpret_cast<HANDLE>(0x200);
 const HANDLE kThread = reinterpret_cast<HANDLE>(0x300);
 
 std::string NameOf(HANDLE handle) {
-  return handle == kJob ? "job" : handle == kProcess ? "process" : handle == kThread ? "thread" : "?";
+  return handle == kJob       ? "job"
+         : handle == kProcess ? "process"
+         : handle == kThread  ? "thread"
+                              : "?";
 }
 
 // The calls made, and which fail: the first wait, or the job's assignment.
@@ -116,14 +119,21 @@ TEST(WindowsProcess, StartsSevenZipInTheJobAndEndsOneWhoseEndItCannotLearn) {
     platform::SystemError result;
   };
   const Case cases[] = {
-      {"a 7-Zip that ends with 0", false, false,
+      {"a 7-Zip that ends with 0",
+       false,
+       false,
        {"resumeThread thread", "waitForSingleObject process", "getExitCodeProcess process"},
        platform::kSuccess},
-      {"a wait that fails", true, false,
+      {"a wait that fails",
+       true,
+       false,
        {"resumeThread thread", "waitForSingleObject process", "terminateProcess process 1",
         "waitForSingleObject process"},
        platform::kErrorGenFailure},
-      {"a 7-Zip that cannot join the job", false, true, {"terminateProcess process 1"},
+      {"a 7-Zip that cannot join the job",
+       false,
+       true,
+       {"terminateProcess process 1"},
        platform::kErrorAccessDenied},
   };
   const platform::SystemCalls systemEntries = platform::systemCalls;
