@@ -347,8 +347,10 @@ class OddStarts(ToolTest):
         # to "map.h", and may give each spelling an identity of its own (exFAT through FUSE).
         names = [(name, None) for name in ("#IVB", "#STRINGS", "MAP.H", "#ivb", "#Strings",
                                            "map.h", "Map.H")]
-        if not WINDOWS:
-            names += [("app.chm", "MAP.H"), ("app.chm", "#IVB")]
+        # Each of the run's files as a link to the help file, symbolic or hard: Wine follows the
+        # one and gives the file index of the other.
+        names += [("app.chm", (name, kind)) for name in ("#IVB", "#STRINGS", "MAP.H")
+                  for kind in ("symbolic", "hard")]
         for argument, link in names:
             with self.subTest(argument=argument, link=link):
                 self.setUp()
@@ -357,12 +359,12 @@ class OddStarts(ToolTest):
                     # A pair left by a run that failed: under Wine, once it is gone, "#IVB"
                     # leads to the help file.
                     self.folder.put("#IVB", b"LEFT")
-                if argument != "app.chm":
+                if link is None:
                     (self.folder.path / "app.chm").rename(self.folder.path / argument)
-                elif link == "MAP.H":
-                    (self.folder.path / link).symlink_to("app.chm")
+                elif link[1] == "symbolic":
+                    (self.folder.path / link[0]).symlink_to("app.chm")
                 else:
-                    os.link(self.folder.path / "app.chm", self.folder.path / link)
+                    os.link(self.folder.path / "app.chm", self.folder.path / link[0])
                 before = contents(self.folder.path)
 
                 status, output = self.folder.run(argument)
