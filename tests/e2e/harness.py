@@ -374,25 +374,32 @@ def session():
     return _session
 
 
-def user_session():
-    """The session of a user that is not root, where Wine holds files to their modes and share
-    modes (Wine run by root writes read-only files): the tests' own where they do not run as
-    root, else one of the user HLPMAP_WINE_USER names."""
+def unprivileged_session():
+    """The session of a user that is not root, on either build: the tests' own where they do not
+    run as root, else one of the user HLPMAP_WINE_USER names. Root may read and write anything,
+    and so may Wine run by root."""
     global _user_session
-    if not WINDOWS or os.geteuid() != 0:
+    if os.geteuid() != 0:
         return session()
     if _user_session is None:
         name = os.environ.get("HLPMAP_WINE_USER")
         if not name:
-            raise RunsShown("HLPMAP_WINE_USER names the user that Wine runs as under root")
+            raise RunsShown("HLPMAP_WINE_USER names the user that the tests run as under root")
         try:
             user = pwd.getpwnam(name)
         except KeyError:
-            raise RunsShown(f"no user {name}, whom Wine runs as under root "
+            raise RunsShown(f"no user {name}, whom the tests run as under root "
                             "(scripts/install-packages test makes it)") from None
         _user_session = Session(user)
         atexit.register(_user_session.close)
     return _user_session
+
+
+def user_session():
+    """The session of a user that is not root where Wine holds files to their modes and share
+    modes (Wine run by root writes read-only files): the unprivileged session under Wine, the
+    tests' own for the native tool."""
+    return unprivileged_session() if WINDOWS else session()
 
 
 def lines(*texts):

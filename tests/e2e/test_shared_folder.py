@@ -17,7 +17,8 @@ from pathlib import Path
 from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM,
                      FOUND_LM, HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, WINDOWS_ONLY,
                      ToolTest, extraction_log, from_registry, lines, native_path, record,
-                     run_cases, sanitized, session, start_program, text_value, user_session)
+                     run_cases, sanitized, session, start_program, text_value, unprivileged_session,
+                     user_session)
 
 ACCESS_DENIED = "EInOutError : Access denied"
 
@@ -173,6 +174,25 @@ class SharedFolder(ToolTest):
         self.assertTrue((root / "tools" / "record.txt").exists())
         # The program of that name in the help file's folder never ran.
         self.assertFalse((root / "help" / "tools" / "record.txt").exists())
+
+
+@unittest.skipIf(WINDOWS, "Wine enters no folder that it may not read; the Windows unit tests "
+                          "hold the tool to the same where the folder's final path is refused")
+class FoldersThatMayNotBeRead(ToolTest):
+    """A folder that the run may enter and write in but not read: no hold can be had on it, and
+    the run goes on without one. It runs as a user that is not root, who may not read it."""
+    runs_in = staticmethod(unprivileged_session)
+
+    def test_a_folder_that_may_not_be_read_is_converted_without_a_hold(self):
+        self.give_inputs(HEADER + record(7, 1), b"\0AB\0")
+        self.folder.path.chmod(0o300)
+
+        status, output = self.folder.run("app.chm")
+
+        self.folder.path.chmod(0o700)
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.get("MAP.H"), b"#define AB\t7\r\n")
+        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
 
 
 class FilesThatMayNotBeWritten(ToolTest):
