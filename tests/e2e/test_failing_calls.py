@@ -6,6 +6,7 @@ batches of reads."""
 
 import re
 import subprocess
+import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -211,6 +212,28 @@ class FailingCalls(RunsTest):
                            ("a pair of 130 names", pair_of(130))):
             with self.subTest(what):
                 self.check_every_failure(pair)
+
+    def test_a_failed_wait_for_7zip_ends_it_and_the_run_at_once(self):
+        """The wait for 7-Zip fails while 7-Zip takes its time between the two files: the run
+        ends 7-Zip, which extracts no more, and takes the ending of a 7-Zip that failed, long
+        before 7-Zip would have ended by itself."""
+        pair = pair_of(1)
+        clean = Run(pair, "0 error")
+        wait = ("waitForSingleObject", "createProcessA") if WINDOWS else ("waitpid", "")
+        number = clean.calls.index(wait) + 1
+        pause_s = 60
+        self.session.seven_zip.deliver(None, None, pause_ms=pause_s * 1000)
+        self.addCleanup(self.session.seven_zip.deliver, None, None)
+
+        started = time.monotonic()
+        run = Run(pair, f"{number} error")
+        took = time.monotonic() - started
+
+        self.assertLess(took, pause_s / 2, run.log)
+        self.assertEqual(run.failed, (str(number), wait[0], "error"))
+        self.assertEqual(run.status, EXTRACTION_FAILED, run.log)
+        self.assertIsNotNone(NOT_FOUND_ENDING.search(run.log), run.log)
+        self.assertEqual(run.pair(), (None, None))
 
     def check_every_failure(self, pair):
         clean = Run(pair, "0 error")
