@@ -78,6 +78,7 @@ class OddStarts(ToolTest):
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
             ("no standard error handle, and standard output a pipe", self.no_standard_error,
              windows),
+            ("standard error closed", self.standard_error_closed, native),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
              both),
             ("help files named like the files of the run, where case does not count",
@@ -336,6 +337,17 @@ class OddStarts(ToolTest):
 
         status, output = run_program(PARENT, ["no-error", native_path(TOOL), "app.chm"],
                                      self.folder.path)
+
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
+
+    def standard_error_closed(self):
+        """A parent that closed the tool's standard error: a closed stream writes nowhere, and the
+        run converts."""
+        self.give_inputs(*INPUTS)
+
+        status, output = run_program(TOOL, ["app.chm"], self.folder.path,
+                                     inherited=lambda: os.close(2))
 
         self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
         self.assertEqual(self.folder.get("MAP.H"), MAP)
