@@ -118,7 +118,8 @@ class OddStarts(ToolTest):
                           before=self.located() + lines("param1 found...",
                                                         "Current work directory is "))
         self.assertEqual(contents(decoy.parent), before)
-        self.assertEqual(sorted(os.listdir(start_folder)), ["tmp"])
+        # Only the help file's tree, which the test made there, whatever the temporary folder.
+        self.assertEqual(sorted(os.listdir(start_folder)), [Path(argument).parts[0]])
         self.assertFalse(self.stand_in_ran())
         self.converts_by_its_full_path(decoy, start_in=start_folder)
 
