@@ -301,23 +301,46 @@ def environment_digest(env):
     return digest
 
 
+def usable_by(user, folder):
+    """Whether the user may make files in the folder: it may reach it, and write there."""
+    ids = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
+    return subprocess.run(["test", "-w", folder, "-a", "-x", folder], check=False,
+                          **ids).returncode == 0
+
+
+def temporary_base(user):
+    """Where a folder of the user's own can be made: the temporary folder, or else the system's,
+    /tmp (a user's own TMPDIR may be closed to others)."""
+    for folder in (tempfile.gettempdir(), "/tmp"):
+        if usable_by(user, folder):
+            return folder
+    raise RunsShown(f"no temporary folder that {user.pw_name} may write in")
+
+
 class Session:
     """What the tests of one run share: a scratch folder, the environment the tools run in
     (under Wine with a prefix of its own), the registry and the stand-in 7z.exe. Made when a test
     first asks for it, removed when the run ends. With `user`, an entry of the password file, the
-    programs run as that user, with a home folder of their own; the user owns the session's
-    folders and copies of the programs (the build tree may be closed to it)."""
+    programs run as that user, with a home folder and a temporary folder of their own, where the
+    session's test folders are made too; the user owns the session's folders and copies of the
+    programs (the build tree may be closed to it)."""
 
     def __init__(self, user=None):
         self.user = user
-        self.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-shared-"))
+        self.scratch = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-shared-",
+                                             dir=temporary_base(user) if user else None))
         self.own(self.scratch)
         self.env = dict(os.environ)
+        # Where the session's test folders are made: the temporary folder, or the user's own.
+        self.temporary = None
         if user is not None:
             home = self.scratch / "home"
-            home.mkdir()
-            self.own(home)
-            self.env.update(HOME=str(home), USER=user.pw_name, LOGNAME=user.pw_name)
+            self.temporary = self.scratch / "tmp"
+            for folder in (home, self.temporary):
+                folder.mkdir()
+                self.own(folder)
+            self.env.update(HOME=str(home), USER=user.pw_name, LOGNAME=user.pw_name,
+                            TMPDIR=str(self.temporary))
         if WINDOWS:
             prefix = self.scratch / "wine"
             prefix.mkdir()
@@ -378,15 +401,6 @@ def session():
     return _session
 
 
-def user_session():
-    """The session of a user that is not root, where Wine holds files to their modes and share
-    modes (Wine run by root writes read-only files): the tests' own where they do not run as
-    root, else one of the user HLPMAP_WINE_USER names."""
-    if not WINDOWS or os.geteuid() != 0:
-        return session()
-    return _test_user_session()
-
-
 def unprivileged_session():
     """The session of a user whom the system holds to the modes of files and folders, on both
     builds: the tests' own where they do not run as root, else one of the user HLPMAP_WINE_USER
@@ -402,15 +416,22 @@ def _test_user_session():
     if _user_session is None:
         name = os.environ.get("HLPMAP_WINE_USER")
         if not name:
-            raise RunsShown("HLPMAP_WINE_USER names the user that Wine runs as under root")
+            raise RunsShown("HLPMAP_WINE_USER names the user that the tests run as under root")
         try:
             user = pwd.getpwnam(name)
         except KeyError:
-            raise RunsShown(f"no user {name}, whom Wine runs as under root "
+            raise RunsShown(f"no user {name}, whom the tests run as under root "
                             "(scripts/install-packages test makes it)") from None
         _user_session = Session(user)
         atexit.register(_user_session.close)
     return _user_session
+
+
+def user_session():
+    """The session of a user that is not root where Wine holds files to their modes and share
+    modes (Wine run by root writes read-only files): the unprivileged session under Wine, the
+    tests' own for the native tool."""
+    return unprivileged_session() if WINDOWS else session()
 
 
 def lines(*texts):
@@ -499,7 +520,7 @@ class Folder:
 
     def __init__(self, runs_as=None):
         self.runs_as = runs_as or session()
-        self.path = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-"))
+        self.path = Path(tempfile.mkdtemp(prefix="hlpmap-e2e-", dir=self.runs_as.temporary))
         self.runs_as.own(self.path)
         self.put("app.chm", b"ITSF")
 

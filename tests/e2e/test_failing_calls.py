@@ -8,6 +8,7 @@ every write (HLPMAP_FULL_OUTPUT), so that each write of the log waits for it."""
 import os
 import re
 import subprocess
+import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -19,7 +20,8 @@ from harness import (CHMCMD, EXAMPLE, EXE, EXTRACTION_FAILED, FATAL, SYSTEM_7Z, 
 PROGRAM = TOOLS / f"failing_calls{EXE}"
 
 # The ways in which each call can fail (failing_calls.h): every call with the generic I/O error
-# and, on POSIX, interrupted by a signal; a write also at a full disk and short; a read short.
+# and, on POSIX, interrupted by a signal; a write also at a full disk, short, and succeeding with
+# nothing moved; a read short.
 WRITES = {"write", "writeFile"}
 READS = {"read", "pread", "readFile"}
 
@@ -27,7 +29,7 @@ READS = {"read", "pread", "readFile"}
 def ways(call):
     result = ["error"] if WINDOWS else ["error", "interrupted"]
     if call in WRITES:
-        result += ["full", "short"]
+        result += ["full", "short", "nothing"]
     if call in READS:
         result += ["short"]
     return result
@@ -169,6 +171,11 @@ def sample_pair():
         folder.remove()
 
 
+def summary(run):
+    """What a run left: its status, its log and the help file's folder."""
+    return run.status, run.log, run.files
+
+
 def call_of(line):
     """A call of the report, as (entry, what it acts on): the last segment of the name."""
     name, _, subject = line.partition("\t")
@@ -237,6 +244,28 @@ class FailingCalls(RunsTest):
             with self.subTest(what):
                 self.check_every_failure(pair, full_output)
 
+    def test_a_failed_wait_for_7zip_ends_it_and_the_run_at_once(self):
+        """The wait for 7-Zip fails while 7-Zip takes its time between the two files: the run
+        ends 7-Zip, which extracts no more, and takes the ending of a 7-Zip that failed, long
+        before 7-Zip would have ended by itself."""
+        pair = pair_of(1)
+        clean = Run(pair, "0 error")
+        wait = ("waitForSingleObject", "createProcessA") if WINDOWS else ("waitpid", "")
+        number = clean.calls.index(wait) + 1
+        pause_s = 60
+        self.session.seven_zip.deliver(None, None, pause_ms=pause_s * 1000)
+        self.addCleanup(self.session.seven_zip.deliver, None, None)
+
+        started = time.monotonic()
+        run = Run(pair, f"{number} error")
+        took = time.monotonic() - started
+
+        self.assertLess(took, pause_s / 2, run.log)
+        self.assertEqual(run.failed, (str(number), wait[0], "error"))
+        self.assertEqual(run.status, EXTRACTION_FAILED, run.log)
+        self.assertIsNotNone(NOT_FOUND_ENDING.search(run.log), run.log)
+        self.assertEqual(run.pair(), (None, None))
+
     def check_every_failure(self, pair, full_output):
         clean = Run(pair, "0 error", full_output)
         self.assertEqual(clean.status, 0, clean.log)
@@ -256,9 +285,17 @@ class FailingCalls(RunsTest):
         # cores busy.
         with ThreadPoolExecutor(max_workers=4 if WINDOWS else 2) as pool:
             runs = pool.map(lambda s: (s, Run(pair, f"{s[0]} {s[2]}", full_output)), schedules)
+            full_disk = {}
             for (number, call, way), run in runs:
                 with self.subTest(call=number, name=" ".join(call), way=way):
-                    self.check_promises(run, clean, clean_map, pair, calls, number, way)
+                    if way == "full":
+                        full_disk[number] = run
+                    if way == "nothing":
+                        # A write that moves nothing is a full disk, wherever it writes.
+                        self.assertEqual(summary(run), summary(full_disk[number]),
+                                         f"call {number} ({' '.join(call)}) moving nothing")
+                    else:
+                        self.check_promises(run, clean, clean_map, pair, calls, number, way)
         print(f"{len(calls)} calls, {len(schedules)} runs with a failing call", flush=True)
 
     def check_promises(self, run, clean, clean_map, pair, calls, number, way):

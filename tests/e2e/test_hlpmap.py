@@ -178,8 +178,10 @@ class ProcessorFaults(ToolTest):
         cases = [
             # what, the probe's arguments, the report's second line, on which builds
             ("an invalid memory access", ["access"], ACCESS_VIOLATION, BOTH),
-            # Wine cannot deliver a stack overflow to the program: it ends it.
+            # Wine cannot deliver a stack overflow to the program: it ends it. Its code raised
+            # gives the same report.
             ("a stack overflow", ["stack"], unknown(202), NATIVE_ONLY),
+            ("a stack overflow raised", ["raise", "C00000FD"], unknown(202), WINDOWS_ONLY),
             ("an integer division by zero", ["divide"], unknown(200), BOTH),
             ("an undefined instruction", ["illegal"], ACCESS_VIOLATION, BOTH),
             ("a privileged instruction", ["privileged"], unknown(218), WINDOWS_ONLY),

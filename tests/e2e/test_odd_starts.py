@@ -1,8 +1,8 @@
 """However a run starts, it converts the named help file or nothing, runs the registered 7-Zip or
 nothing, and never touches the help file: a start folder that the system cannot name, names that
 the ANSI code page spells and names that it cannot spell, a drive-relative argument, a long 7-Zip
-folder, a help file named like the files the run makes, signal settings left by the parent, and an
-archive that is no help file."""
+folder, a help file named like the files the run makes, signal settings and standard streams left
+by the parent, and an archive that is no help file."""
 
 import fcntl
 import os
@@ -36,6 +36,8 @@ BEST_FIT = "startO"
 SPELLED = "caf\u00e9"
 # fcntl's command that sets the size of a pipe (Linux).
 F_SETPIPE_SZ = 1031
+# A Windows program that starts the tool as some parents do (tests/tools/parent.cpp).
+PARENT = TOOLS / "parent.exe"
 
 
 def extracts(chm, ivb, strings):
@@ -74,11 +76,16 @@ class OddStarts(ToolTest):
             ("a drive-relative argument with a relative Path", self.drive_relative, windows),
             ("a drive-relative argument on the start folder's drive", self.drive_relative_here,
              windows),
+            ("a drive-relative argument whose drive's folder is gone", self.drive_folder_gone,
+             windows),
             ("a 7-Zip folder whose program ends past byte 255", self.long_7zip_folder, both),
             ("SIGCHLD ignored by the parent", self.signals_of_the_parent, native),
             # A Windows console or pipe handle has no such mode.
             ("a standard output left non-blocking, its reader slow", self.non_blocking_output,
              native),
+            ("no standard error handle, and standard output a pipe", self.no_standard_error,
+             windows),
+            ("standard error closed", self.standard_error_closed, native),
             ("help files named like the files of the run", self.help_file_named_like_a_pair,
              both),
             ("help files named like the files of the run, where case does not count",
@@ -120,7 +127,8 @@ class OddStarts(ToolTest):
                           before=self.located() + lines("param1 found...",
                                                         "Current work directory is "))
         self.assertEqual(contents(decoy.parent), before)
-        self.assertEqual(sorted(os.listdir(start_folder)), ["tmp"])
+        # Only the help file's tree, which the test made there, whatever the temporary folder.
+        self.assertEqual(sorted(os.listdir(start_folder)), [Path(argument).parts[0]])
         self.assertFalse(self.stand_in_ran())
         self.converts_by_its_full_path(decoy, start_in=start_folder)
 
@@ -258,6 +266,28 @@ class OddStarts(ToolTest):
         self.assertEqual(status, 0)
         self.assertEqual(self.folder.get("MAP.H"), MAP)
 
+    def drive_folder_gone(self):
+        """A drive-relative argument that climbs out of the own folder of drive C that the parent
+        left, which is gone, or lies in a folder that is gone: the system finds the help file in
+        the drive's root, and the run takes the root for that folder, as the rule says."""
+        drive_c = Path(session().env["WINEPREFIX"]) / "drive_c"
+        for name in ("app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src", "MAP.H"):
+            self.addCleanup((drive_c / name).unlink, missing_ok=True)
+        help_file(drive_c, INPUTS)
+        start = native_path(self.folder.path)
+        for drive_folder, argument in (("C:\\gone", "C:..\\app.chm"),
+                                       ("C:\\gone\\sub", "C:..\\..\\app.chm")):
+            with self.subTest(drive_folder=drive_folder):
+                (drive_c / "MAP.H").unlink(missing_ok=True)
+
+                status, output = run_program(PARENT, [f"drive:C:{drive_folder}", native_path(TOOL),
+                                                      argument], self.folder.path)
+
+                self.assertEqual(output, self.located() + extraction_log(
+                    argument, start, "C:\\app.chm", self.seven_zip.dir) + CONVERTED)
+                self.assertEqual(status, 0)
+                self.assertEqual((drive_c / "MAP.H").read_bytes(), MAP)
+
     def long_7zip_folder(self):
         """A 7-Zip folder whose path, with its separator, has 253 bytes (251 under Wine, within
         the path limit of Windows): the program's path ends past byte 255. Natively a decoy
@@ -341,6 +371,28 @@ class OddStarts(ToolTest):
         self.assertEqual(run.returncode, 0)
         self.assertEqual(self.folder.get("MAP.H"), MAP)
 
+    def no_standard_error(self):
+        """A parent that gives the tool no standard error handle at all (null), and a pipe for its
+        standard output: neither is a file that the log could write into, and the run converts."""
+        self.give_inputs(*INPUTS)
+
+        status, output = run_program(PARENT, ["no-error", native_path(TOOL), "app.chm"],
+                                     self.folder.path)
+
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
+
+    def standard_error_closed(self):
+        """A parent that closed the tool's standard error: a closed stream writes nowhere, and the
+        run converts."""
+        self.give_inputs(*INPUTS)
+
+        status, output = run_program(TOOL, ["app.chm"], self.folder.path,
+                                     inherited=lambda: os.close(2))
+
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.get("MAP.H"), MAP)
+
     def help_file_named_like_a_pair(self):
         """The help file under the name of a file that the run removes or writes: refused before
         anything is removed or started, every file as it was."""
@@ -348,8 +400,10 @@ class OddStarts(ToolTest):
         # to "map.h", and may give each spelling an identity of its own (exFAT through FUSE).
         names = [(name, None) for name in ("#IVB", "#STRINGS", "MAP.H", "#ivb", "#Strings",
                                            "map.h", "Map.H")]
-        if not WINDOWS:
-            names += [("app.chm", "MAP.H"), ("app.chm", "#IVB")]
+        # Each of the run's files as a link to the help file, symbolic or hard: Wine follows the
+        # one and gives the file index of the other.
+        names += [("app.chm", (name, kind)) for name in ("#IVB", "#STRINGS", "MAP.H")
+                  for kind in ("symbolic", "hard")]
         for argument, link in names:
             with self.subTest(argument=argument, link=link):
                 self.setUp()
@@ -358,12 +412,12 @@ class OddStarts(ToolTest):
                     # A pair left by a run that failed: under Wine, once it is gone, "#IVB"
                     # leads to the help file.
                     self.folder.put("#IVB", b"LEFT")
-                if argument != "app.chm":
+                if link is None:
                     (self.folder.path / "app.chm").rename(self.folder.path / argument)
-                elif link == "MAP.H":
-                    (self.folder.path / link).symlink_to("app.chm")
+                elif link[1] == "symbolic":
+                    (self.folder.path / link[0]).symlink_to("app.chm")
                 else:
-                    os.link(self.folder.path / "app.chm", self.folder.path / link)
+                    os.link(self.folder.path / "app.chm", self.folder.path / link[0])
                 before = contents(self.folder.path)
 
                 status, output = self.folder.run(argument)

@@ -5,9 +5,10 @@ import unittest
 from dataclasses import dataclass
 
 from harness import (CONVERTED, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_CU, FOUND_LM,
-                     HEADER, NOT_FOUND, SEPARATOR, TOOL, USAGE, USAGE_LOG, WINDOWS, Folder,
+                     HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, USAGE, USAGE_LOG, WINDOWS, Folder,
                      ToolTest, environment_digest, extraction_log, from_registry, hex_value,
-                     lines, native_path, record, routine_at, started_as, text_value)
+                     lines, native_path, record, routine_at, run_program, started_as,
+                     text_value)
 
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
 
@@ -140,6 +141,20 @@ class Extraction(ToolTest):
                     self.assertEqual(self.seven_zip.environment_digest(),
                                      environment_digest(self.session.env))
         self.assertEqual(start, native_path(self.folder.path))
+
+    @unittest.skipUnless(WINDOWS, "a Windows program inherits only the handles it is given")
+    def test_7zip_inherits_no_handle_of_the_tools(self):
+        """A parent hands the tool an inheritable handle (tests/tools/parent.cpp): it never reaches
+        7-Zip."""
+        self.give_inputs(*INPUTS)
+        told = self.seven_zip.folder / "inherited.txt"
+        told.unlink(missing_ok=True)
+
+        status, output = run_program(TOOLS / "parent.exe", ["inheritable", native_path(TOOL),
+                                                            "app.chm"], self.folder.path)
+
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(told.read_text(), "not inherited\n")
 
     def test_missing_files_end_the_run_with_minus_2_and_are_removed(self):
         for ivb, strings in [(INPUTS[0], None), (None, INPUTS[1]), (None, None)]:

@@ -17,8 +17,8 @@ from pathlib import Path
 from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM,
                      FOUND_LM, HEADER, NOT_FOUND, SEPARATOR, TOOL, TOOLS, WINDOWS, WINDOWS_ONLY,
                      ToolTest, extraction_log, from_registry, lines, native_path, record,
-                     run_cases, sanitized, session, start_program, text_value, user_session,
-                     RUN_FOLDER)
+                     run_cases, sanitized, session, start_program, text_value, unprivileged_session,
+                     user_session, RUN_FOLDER)
 
 ACCESS_DENIED = "EInOutError : Access denied"
 
@@ -237,6 +237,25 @@ class SharedFolder(ToolTest):
         self.assertFalse((root / "help" / "tools" / "record.txt").exists())
 
 
+@unittest.skipIf(WINDOWS, "Wine enters no folder that it may not read; the Windows unit tests "
+                          "hold the tool to the same where the folder's final path is refused")
+class FoldersThatMayNotBeRead(ToolTest):
+    """A folder that the run may enter and write in but not read: no hold can be had on it, and
+    the run goes on without one. It runs as a user that is not root, who may not read it."""
+    runs_in = staticmethod(unprivileged_session)
+
+    def test_a_folder_that_may_not_be_read_is_converted_without_a_hold(self):
+        self.give_inputs(HEADER + record(7, 1), b"\0AB\0")
+        self.folder.path.chmod(0o300)
+
+        status, output = self.folder.run("app.chm")
+
+        self.folder.path.chmod(0o700)
+        self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.get("MAP.H"), b"#define AB\t7\r\n")
+        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
+
+
 class FilesThatMayNotBeWritten(ToolTest):
     """Files that the run opens for writing and may not: each is Access denied before anything
     of the map is written, and the pair stays. The tool runs as a user whose files the system
@@ -258,6 +277,20 @@ class FilesThatMayNotBeWritten(ToolTest):
             ("a read-only MAP.H", lambda: self.denied(map_mode=0o444), BOTH),
             ("a folder named MAP.H", lambda: self.denied(map_mode=None), BOTH),
         ])
+
+    @unittest.skipUnless(WINDOWS, "share modes are Windows'")
+    def test_files_that_another_program_reads_letting_others_write_are_no_hindrance(self):
+        """Another program that reads "#IVB" or MAP.H, letting others read, write and delete it:
+        the run's own share modes let it read on, and the run converts."""
+        for name in ("#IVB", "MAP.H"):
+            with self.subTest(name):
+                self.setUp()
+                self.give_inputs(HEADER + record(1, 1), b"\0A\0")
+                self.folder.put("MAP.H", b"old")
+                with self.other_program(name, "read-sharing"):
+                    status, output = self.folder.run("app.chm")
+                self.assertEqual((status, output), (0, self.run_log() + CONVERTED))
+                self.assertEqual(self.folder.get("MAP.H"), b"#define A\t1\r\n")
 
     def denied(self, other=None, map_mode=0o644):
         """A run whose MAP.H is an old one with this mode, or a folder for None; with `other`,

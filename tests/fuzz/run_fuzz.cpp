@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kEarlierMap = "#define EARLIER\t1\r\n";
-const char* const kWays[] = {"error", "interrupted", "full", "short"};
+const char* const kWays[] = {"error", "interrupted", "full", "short", "nothing"};
 constexpr auto kBound = std::chrono::seconds(20);
 
 void Require(bool holds) {

@@ -1,11 +1,13 @@
 // Another program that meets one of a run's files while the stand-in 7-Zip waits after it
 // extracted the pair (standin_7z.cpp):
-//   other_program FILE write|read|read-only
+//   other_program FILE write|read|read-sharing|read-only
 // It makes the handshake's events, writes "ready" to standard output and waits for the pair.
 // Then "write" opens the file for writing, letting others read and write; "read" opens it for
-// reading, letting others only read; "read-only" gives it the read-only attribute. It writes
-// "done", or the system's error code, and lets the stand-in end; what it opened stays open until
-// its standard input ends. It exits with 0 when it did what it was asked, else 1.
+// reading, letting others only read; "read-sharing" opens it for reading, letting others read,
+// write and delete, as a program that only looks does; "read-only" gives it the read-only
+// attribute. It writes "done", or the system's error code, and lets the stand-in end; what it
+// opened stays open until its standard input ends. It exits with 0 when it did what it was asked,
+// else 1.
 #include <windows.h>
 
 #include <string>
@@ -28,9 +30,11 @@ DWORD Act(const char* name, std::string_view way, HANDLE& held) {
     return SetFileAttributesA(name, FILE_ATTRIBUTE_READONLY) ? ERROR_SUCCESS : GetLastError();
   }
   const bool writes = way == "write";
-  held = CreateFileA(name, writes ? GENERIC_WRITE : GENERIC_READ,
-                     writes ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ, nullptr,
-                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD share = FILE_SHARE_READ;
+  if (writes) share |= FILE_SHARE_WRITE;
+  if (way == "read-sharing") share |= FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  held = CreateFileA(name, writes ? GENERIC_WRITE : GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
   return held != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : GetLastError();
 }
 

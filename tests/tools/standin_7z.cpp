@@ -12,9 +12,12 @@
 // itself; and on POSIX a digest of its environment, in environment.txt beside itself
 // (EnvironmentDigest). On Windows, where another program of the test waits for the pair
 // (other_program.cpp), it tells that program once the pair is extracted, and ends only once that
-// program is done.
+// program is done; and where a parent handed the tool a handle to inherit (HLPMAP_TEST_INHERITED,
+// parent.cpp), it writes in inherited.txt beside itself whether that handle reached it too:
+// "inherited" or "not inherited".
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,7 +38,26 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Whether the handle numbered in `told`, "HANDLE PATH", is open here on the file at PATH.
+bool Inherited(const std::string& told) {
+  const std::size_t blank = told.find(' ');
+  if (blank == std::string::npos) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(std::stoull(told.substr(0, blank)));
+  const HANDLE file =
+      CreateFileA(told.substr(blank + 1).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  BY_HANDLE_FILE_INFORMATION given{};
+  BY_HANDLE_FILE_INFORMATION named{};
+  const bool same = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &given) &&
+                    GetFileInformationByHandle(file, &named) &&
+                    given.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+                    given.nFileIndexHigh == named.nFileIndexHigh &&
+                    given.nFileIndexLow == named.nFileIndexLow;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return same;
+}
+#else
 // The 64-bit FNV-1a hash of the environment's entries in their order, each ended by a NUL: a few
 // bytes, which a file-size limit that the tests set leaves room for, and which show no value.
 std::uint64_t EnvironmentDigest() {
@@ -69,6 +91,10 @@ int main(int argc, char** argv) {
   if (const std::size_t switchAt = commandLine.find(" -o"); switchAt != std::string::npos) {
     const std::size_t nameAt = switchAt + 3;
     output = commandLine.substr(nameAt, commandLine.find(' ', nameAt) - nameAt);
+  }
+  if (const char* told = std::getenv("HLPMAP_TEST_INHERITED")) {
+    std::ofstream(folder / "inherited.txt", std::ios::binary)
+        << (Inherited(told) ? "inherited" : "not inherited") << '\n';
   }
   (void)argc;
   (void)argv;

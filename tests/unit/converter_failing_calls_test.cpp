@@ -1,7 +1,7 @@
 // The converter when a system call of its reads fails. The tests put functions of their own in
 // the tool's table of system calls for read (the forward reads of "#IVB"), pread (a name read on
-// its own), the ring's hand-over and its wait for completions, close (counted for "MAP.H"
-// alone) and ftruncate (the cut of the map). Each call is counted and passes on to the system's, unless a test has armed the
+// its own), the ring's hand-over, its wait for completions and its close, close (counted for
+// "MAP.H" alone) and ftruncate (the cut of the map). Each call is counted and passes on to the system's, unless a test has armed the
 // failure of its kind: then that call fails with EIO (a hand-over, as the kernel fails one, after
 // it has taken part of the reads).
 // A test may also arm a change to the files, as another process makes one, before a read; and
@@ -43,6 +43,13 @@ std::function<void()> change;
 // end of the highest, all within the reader's memory for them.
 std::uintptr_t ringMemoryBegin = 0;
 std::uintptr_t ringMemoryEnd = 0;
+
+// The most completions that the ring held, not taken, at a hand-over or at its close.
+unsigned completionsLeft = 0;
+
+void NoteCompletionsLeft(io_uring& ring) {
+  completionsLeft = std::max(completionsLeft, io_uring_cq_ready(&ring));
+}
 
 void NoteRingMemory(const io_uring& ring) {
   for (unsigned k = 0; k < ring.sq.ring_entries; ++k) {
@@ -99,6 +106,7 @@ int RingWait(io_uring& ring, unsigned count) {
 // for the next hand-over.
 int RingSubmitAndWait(io_uring& ring, unsigned waitCount, unsigned& submitted) {
   NoteRingMemory(ring);
+  NoteCompletionsLeft(ring);
   if (!Fails(kRingSubmit)) return system.ringSubmitAndWait(ring, waitCount, submitted);
   const unsigned given = ring.sq.sqe_tail - *ring.sq.khead;
   const unsigned taken = given / 2;
@@ -107,6 +115,11 @@ int RingSubmitAndWait(io_uring& ring, unsigned waitCount, unsigned& submitted) {
   const int error = system.ringSubmitAndWait(ring, 0, submitted);
   ring.sq.sqe_tail += given - taken;
   return error;
+}
+
+void RingExit(io_uring& ring) {
+  NoteCompletionsLeft(ring);
+  system.ringExit(ring);
 }
 
 // A close that fails has closed the descriptor all the same, as the system's does.
@@ -128,10 +141,12 @@ class FailingCalls {
     made = {};
     ringMemoryBegin = 0;
     ringMemoryEnd = 0;
+    completionsLeft = 0;
     platform::systemCalls.read = Read;
     platform::systemCalls.pread = Pread;
     platform::systemCalls.ringWait = RingWait;
     platform::systemCalls.ringSubmitAndWait = RingSubmitAndWait;
+    platform::systemCalls.ringExit = RingExit;
     platform::systemCalls.close = Close;
     platform::systemCalls.ftruncate = Ftruncate;
   }
@@ -158,6 +173,7 @@ class FailingCalls {
   }
 
   int Made(Call call) const { return made[call]; }
+  unsigned CompletionsLeft() const { return completionsLeft; }
 };
 
 // A limit on the size of the files that this process writes, while it lives. SIGXFSZ is ignored,
@@ -230,6 +246,23 @@ TEST_F(ConverterTest, AFailedReadOfIvbIsRaisedAfterTheRecordsBeforeIt) {
     EXPECT_TRUE(Get("#IVB") == pair.ivb) << test.what;
     EXPECT_EQ(Get("#STRINGS"), kPool) << test.what;
     folder_.Empty();
+  }
+}
+
+// Each batch takes every completion of its reads from the ring: none is left for the next batch to
+// take for its own, nor at the ring's close.
+TEST_F(ConverterTest, EachBatchTakesAllItsCompletions) {
+  const bool ring = ReadsThroughARing();
+  // Four batches: three of 64 names and one of 8.
+  const Pair pair = MakePair(200, kNone, 200);
+  Put("#IVB", pair.ivb);
+  Put("#STRINGS", kPool);
+  FailingCalls calls;
+  EXPECT_EQ(Convert(), kConverted);
+  EXPECT_EQ(Get("MAP.H"), pair.lines);
+  if (ring) {
+    EXPECT_EQ(calls.Made(kRingSubmit), 4);
+    EXPECT_EQ(calls.CompletionsLeft(), 0u);
   }
 }
 

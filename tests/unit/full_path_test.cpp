@@ -74,6 +74,7 @@ TEST(ExpandWindowsFullPath, FollowsEachRule) {
       {"d:", R"(D:\data)"},
       {"E:", R"(E:\)"},
       {"e:app.chm", R"(E:\app.chm)"},
+      {"1:app.chm", R"(C:\work\1:app.chm)"},  // no letter: a relative name
       {R"(d:\x.chm)", R"(D:\x.chm)"},
       {R"(D:sub\..\x.chm)", R"(D:\data\x.chm)"},
       // Network names.
@@ -83,6 +84,8 @@ TEST(ExpandWindowsFullPath, FollowsEachRule) {
       {R"(\\server\share)", R"(\\server\share)"},
       {R"(\\server\share\)", R"(\\server\share\)"},
       {R"(\\server\share\..\x)", R"(\\server\share\x)"},
+      {R"(\\server\share\.)", R"(\\server\share)"},
+      {R"(\\server\\..\x\app.chm)", R"(\\server\x\app.chm)"},  // no share name
       // Clean-up of the rest.
       {"", R"(C:\work\)"},
       {".", R"(C:\work)"},
@@ -91,6 +94,7 @@ TEST(ExpandWindowsFullPath, FollowsEachRule) {
       {R"(a\.\.\b)", R"(C:\work\a\b)"},
       {R"(dir\)", R"(C:\work\dir\)"},
       {R"(dir\.)", R"(C:\work\dir)"},
+      {R"(C:\a\b/)", R"(C:\a\b\)"},
       {R"(a\..b\..)", R"(C:\work\a\..b\..)"},
       {R"(C:\..\..\x)", R"(C:\x)"},
       {R"(C:\.\x)", R"(C:\x)"},

@@ -109,6 +109,61 @@ TEST(PosixFile, AnInputReplacedOrWrittenAfterItWasFoundIsASharingViolation) {
   }
 }
 
+namespace {
+
+// The system's own entries, which the stand-ins below pass on to.
+platform::SystemCalls systemEntries;
+
+// The status that the system gives, with times that never change, as a file system that keeps
+// coarse times gives them for changes close together (exFAT keeps 2 seconds).
+void FreezeTimes(struct stat& status) {
+  status.st_mtim = {1, 0};
+  status.st_ctim = {1, 0};
+}
+
+int StatFrozen(const char* name, struct stat& status) {
+  const int error = systemEntries.stat(name, status);
+  FreezeTimes(status);
+  return error;
+}
+
+int FstatFrozen(int descriptor, struct stat& status) {
+  const int error = systemEntries.fstat(descriptor, status);
+  FreezeTimes(status);
+  return error;
+}
+
+}  // namespace
+
+// Where the times do not tell a change, the size does.
+TEST(PosixFile, AnInputWhoseSizeChangedIsASharingViolationWhereTheTimesStayTheSame) {
+  ScratchFolder folder("hlpmap-posix-files-");
+  const fs::path path = folder.Path() / "#STRINGS";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"emptied", [&] { fs::resize_file(path, 0); }},
+      {"grown", [&] { std::ofstream(path, std::ios::app) << "more"; }},
+  };
+  systemEntries = platform::systemCalls;
+  platform::systemCalls.stat = StatFrozen;
+  platform::systemCalls.fstat = FstatFrozen;
+  for (const auto& [what, change] : cases) {
+    Put(path, "pool of names");
+    platform::LeftFile found;
+    EXPECT_EQ(platform::FindLeftFile(path.c_str(), found), platform::kSuccess) << what;
+    platform::File file;
+    EXPECT_EQ(file.OpenExisting(found), platform::kSuccess) << what;
+    change();
+    EXPECT_EQ(file.Unchanged(), platform::kErrorSharingViolation) << what;
+
+    Put(path, "pool of names");
+    EXPECT_EQ(platform::FindLeftFile(path.c_str(), found), platform::kSuccess) << what;
+    change();
+    platform::File opened;
+    EXPECT_EQ(opened.OpenExisting(found), platform::kErrorSharingViolation) << what;
+  }
+  platform::systemCalls = systemEntries;
+}
+
 // A file is held to what its own finding saw, which the finder hands over: a later finding of the
 // same name, of what replaced it, is another file.
 TEST(PosixFile, AFileIsHeldToItsOwnFinding) {

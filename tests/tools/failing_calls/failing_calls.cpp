@@ -37,7 +37,8 @@ Schedule ReadSchedule() {
   const std::pair<const char*, Way> ways[] = {{"error", Way::kError},
                                               {"interrupted", Way::kInterrupted},
                                               {"full", Way::kFull},
-                                              {"short", Way::kShort}};
+                                              {"short", Way::kShort},
+                                              {"nothing", Way::kNothing}};
   for (const auto& [name, value] : ways) {
     if (way == name) read.way = value;
   }
@@ -51,6 +52,7 @@ bool Applies(Way way, std::size_t size, bool writes) {
     case Way::kInterrupted: return true;
     case Way::kFull: return writes;
     case Way::kShort: return size > 1;
+    case Way::kNothing: return writes;
     case Way::kNone: break;
   }
   return false;
@@ -62,6 +64,7 @@ const char* WayName(Way way) {
     case Way::kInterrupted: return "interrupted";
     case Way::kFull: return "full";
     case Way::kShort: return "short";
+    case Way::kNothing: return "nothing";
     case Way::kNone: break;
   }
   return "none";

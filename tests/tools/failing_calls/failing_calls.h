@@ -6,6 +6,7 @@
 //                of 7-Zip (spawn) is made once: there it is a failure.
 //   full         the disk is full (a write only)
 //   short        half the bytes asked for are moved (a read or a write of more than one byte)
+//   nothing      the call is made with no bytes: it succeeds and moves none (a write)
 // The call fails only where the way applies to it; the run goes on as the tool goes on. When the
 // run ends, standard error lists the calls made, one a line after "calls:", and the one that
 // failed, as "failed: N NAME WAY". A call's line is its name, and, after a tab, what it acts on
@@ -23,7 +24,7 @@
 
 namespace failing_calls {
 
-enum class Way { kNone, kError, kInterrupted, kFull, kShort };
+enum class Way { kNone, kError, kInterrupted, kFull, kShort, kNothing };
 
 // The name that an entry is counted under, given as a template argument:
 // Counted<&SystemCalls::open, "open">. A template argument is one object for the whole run, so
@@ -49,13 +50,13 @@ void Arm();
 // (`size` 0).
 Way Next(const char* name, std::string subject, std::size_t size = 0, bool writes = false);
 
-// Counts a call that moves `size` bytes, as Next does; a short transfer halves `size` and is no
-// failure. The way the call fails, or kNone.
+// Counts a call that moves `size` bytes, as Next does; a short transfer halves `size`, and one
+// that moves nothing makes it 0: neither is a failure. The way the call fails, or kNone.
 template <typename Size>
 Way NextTransfer(const char* name, std::string subject, Size& size, bool writes) {
   const Way way = Next(name, std::move(subject), size, writes);
-  if (way != Way::kShort) return way;
-  size /= 2;
+  if (way != Way::kShort && way != Way::kNothing) return way;
+  size = way == Way::kShort ? size / 2 : 0;
   return Way::kNone;
 }
 
