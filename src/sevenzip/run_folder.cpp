@@ -25,18 +25,38 @@ HLPMAP_ROUTINE void ClearRunFolder() {
   CheckIo(platform::RemoveTree(kRunFolderName, kRunMarkName));
 }
 
-HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
-  CheckIo(platform::MakeFolder(kRunFolderName));
+namespace {
+
+// Makes the mark, an empty file. No log writes into the run folder, which the run made.
+platform::SystemError MakeMark(const platform::FileIdentity& helpFile) {
   platform::File mark;
-  // The folder is new: no log writes into a file of it.
   const platform::SystemError made =
       mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), helpFile, {});
-  // The mark is empty: its close loses nothing.
+  // Nothing was written: the close loses nothing.
   if (made == platform::kSuccess) static_cast<void>(mark.Close());
+  return made;
+}
+
+// Removes the run folder. One that cannot go whole gets its mark again, so that the next run
+// still knows it as a run's.
+platform::SystemError RemoveRunFolder(const platform::FileIdentity& helpFile) {
+  const platform::SystemError removed = platform::RemoveTree(kRunFolderName, kRunMarkName);
+  if (removed != platform::kSuccess) {
+    // The removal's error is the one reported. A mark that cannot be made again leaves a
+    // folder that the user removes.
+    static_cast<void>(MakeMark(helpFile));
+  }
+  return removed;
+}
+
+}  // namespace
+
+HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
+  CheckIo(platform::MakeFolder(kRunFolderName));
+  const platform::SystemError made = MakeMark(helpFile);
   if (made != platform::kSuccess) {
-    // The error that stopped the making is the one reported: a folder that cannot go either
-    // is cleared by the next run.
-    static_cast<void>(platform::RemoveTree(kRunFolderName, kRunMarkName));
+    // The error that stopped the making is the one reported.
+    static_cast<void>(RemoveRunFolder(helpFile));
     CheckIo(made);
   }
 }
@@ -53,9 +73,9 @@ HLPMAP_ROUTINE bool TakePair(bool extracted, const platform::FileIdentity& helpF
     if (moved) error = platform::RenameFile(left.c_str(), name);
     moved = moved && error == platform::kSuccess;
   }
-  const platform::SystemError removed = platform::RemoveTree(kRunFolderName, kRunMarkName);
-  // Half a pair is no file of the run's: it goes too.
-  if (error != platform::kSuccess) RemovePair(helpFile);
+  const platform::SystemError removed = RemoveRunFolder(helpFile);
+  // A run that ends here leaves no pair, whole or half.
+  if (error != platform::kSuccess || removed != platform::kSuccess) RemovePair(helpFile);
   CheckIo(error);
   CheckIo(removed);
   return moved;

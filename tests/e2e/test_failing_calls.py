@@ -96,7 +96,7 @@ HARMLESS = {
     **each([("close", name) for name in ("HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg",
                                          "#IVB", "#STRINGS", "#RUN")] +
            [("closeHandle", name) for name in (".", "app.chm", "#IVB", "#STRINGS", "MAP.H",
-                                               "#RUN")],
+                                               "#RUN", "#HLPMAP")],
            "nothing was written through it: its close loses nothing"),
     ("closeHandle", "createProcessA"): "the handles of a 7-Zip that has ended: their close "
                                        "changes nothing of it",
@@ -107,17 +107,19 @@ HARMLESS = {
 
 # The calls that take the run folder away. Where one fails, the run ends with the fatal report and
 # the run folder stays, holding no more than what a run puts there, for the next run to clear.
-RUN_FOLDER_REMOVAL = {call: "the run folder cannot go: the next run clears it" for call in
-                      [(name, subject) for name in ("lstat", "unlink", "getFileAttributesW",
-                                                    "deleteFileW", "removeDirectoryW")
+RUN_FOLDER_REMOVAL = {call: "the run folder cannot go, and keeps its mark for the next run" for call in
+                      [(name, subject) for name in ("fstatat", "unlinkat", "openat",
+                                                    "getFileAttributesW", "deleteFileW",
+                                                    "removeDirectoryW", "createFileW")
                        for subject in ("#HLPMAP", "#RUN", "#IVB", "#STRINGS")] +
-                      [(name, None) for name in ("opendir", "readdir", "rmdir", "findFirstFileW",
+                      [(name, None) for name in ("fdopendir", "readdir", "fstat",
+                                                 "getFileInformationByHandle", "findFirstFileW",
                                                  "findNextFileW")] +
                       [("multiByteToWideChar", subject) for subject in ("#HLPMAP", "#HLPMAP (size)",
                                                                         "#RUN", "#RUN (size)")] +
                       # A close that fails here leaves the mark open, and Windows deletes no file
                       # that is open.
-                      [("closeHandle", "#RUN")]}
+                      [("closeHandle", "#RUN"), ("closeHandle", "#HLPMAP")]}
 RUN_FOLDER_FILES = ["#IVB", "#RUN", "#STRINGS"]
 
 
@@ -186,7 +188,7 @@ class Run:
     """One run of the tool with a failing call, in a folder of its own: the help file and its
     pair's sources in help/, an earlier MAP.H there, and the run started in start/."""
 
-    def __init__(self, pair, schedule, full_output):
+    def __init__(self, pair, schedule, full_output=False):
         self.folder = Folder()
         self.help = self.folder.path / "help"
         self.start = self.folder.path / START_FOLDER
@@ -250,7 +252,7 @@ class FailingCalls(RunsTest):
         before 7-Zip would have ended by itself."""
         pair = pair_of(1)
         clean = Run(pair, "0 error")
-        wait = ("waitForSingleObject", "createProcessA") if WINDOWS else ("waitpid", "")
+        wait = ("waitForMultipleObjects", "") if WINDOWS else ("sigwait", "")
         number = clean.calls.index(wait) + 1
         pause_s = 60
         self.session.seven_zip.deliver(None, None, pause_ms=pause_s * 1000)
@@ -279,8 +281,10 @@ class FailingCalls(RunsTest):
                              (plain.status, plain.log, plain.files["MAP.H"]))
         self.assertEqual(clean.pair(), (None, None))
         calls = clean.calls
+        # Where standard output stands for a full pipe, a write given no room waits for room
+        # before it can move nothing: that way is the other passes'.
         schedules = [(number, call, way) for number, call in enumerate(calls, 1)
-                     for way in ways(call[0])]
+                     for way in ways(call[0]) if not (full_output and way == "nothing")]
         # A run under Wine mostly waits for the Wine server: more of them at once keep the two
         # cores busy.
         with ThreadPoolExecutor(max_workers=4 if WINDOWS else 2) as pool:
@@ -309,7 +313,10 @@ class FailingCalls(RunsTest):
             self.assertEqual(run.files.get(name), run.sources[name], what)
         left = {"app.chm", "app.chm.IVB.src", "app.chm.STRINGS.src", "MAP.H", "#IVB", "#STRINGS"}
         if run.status == FATAL and run.failed and reason(RUN_FOLDER_REMOVAL, call):
-            self.assertLessEqual(set(run.files.get("#HLPMAP", [])), set(RUN_FOLDER_FILES), what)
+            if "#HLPMAP" in run.files:
+                # With its mark, by which the next run knows it for a run's.
+                self.assertIn("#RUN", run.files["#HLPMAP"], what)
+                self.assertLessEqual(set(run.files["#HLPMAP"]), set(RUN_FOLDER_FILES), what)
             left.add("#HLPMAP")
         self.assertLessEqual(set(run.files), left, what)
         interrupted_ending = reason(INTERRUPTED_ENDINGS, call)

@@ -282,7 +282,8 @@ class FilesThatMayNotBeWritten(ToolTest):
     def test_files_that_another_program_reads_letting_others_write_are_no_hindrance(self):
         """Another program that reads "#IVB" or MAP.H, letting others read, write and delete it:
         the run's own share modes let it read on, and the run converts."""
-        for name in ("#IVB", "MAP.H"):
+        # 7-Zip writes the pair into the run folder; the other program meets it there.
+        for name in (f"{RUN_FOLDER}\\#IVB", "MAP.H"):
             with self.subTest(name):
                 self.setUp()
                 self.give_inputs(HEADER + record(1, 1), b"\0A\0")

@@ -288,3 +288,42 @@ TEST(PosixCloseDeathTest, AnInterruptedCloseIsDone) {
   EXPECT_EXIT(CloseInterrupted(), ::testing::ExitedWithCode(0), "");
 }
 #endif
+
+namespace {
+
+// Where the next openat of a folder named `swapped` happens, that folder has just been swapped
+// for a link to `outside`: as another process could do between the look at a name and its open.
+std::string swapped;
+fs::path outside;
+
+int SwapThenOpen(int at, const char* name, int flags, int& descriptor) {
+  if (name == swapped) {
+    fs::rename(fs::path("#HLPMAP") / name, fs::path("#HLPMAP") / (swapped + ".moved"));
+    fs::create_directory_symlink(outside, fs::path("#HLPMAP") / name);
+    swapped.clear();
+  }
+  return systemEntries.openat(at, name, flags, descriptor);
+}
+
+}  // namespace
+
+// A folder of the tree swapped for a link to another folder, after it was looked at: the removal
+// never reaches into that other folder, and fails.
+TEST(PosixFile, RemovingATreeNeverFollowsAFolderSwappedForALink) {
+  EnteredScratchFolder entered("hlpmap-posix-tree-");
+  ScratchFolder elsewhere("hlpmap-posix-outside-");
+  Put(elsewhere.Path() / "kept", "kept");
+  fs::create_directories("#HLPMAP/deeper");
+  Put("#HLPMAP/#RUN", "");
+  Put("#HLPMAP/deeper/x", "x");
+  outside = elsewhere.Path();
+  swapped = "deeper";
+  systemEntries = platform::systemCalls;
+  platform::systemCalls.openat = SwapThenOpen;
+  const platform::SystemError removed = platform::RemoveTree("#HLPMAP", "#RUN");
+  platform::systemCalls = systemEntries;
+  EXPECT_NE(removed, platform::kSuccess);
+  EXPECT_TRUE(fs::exists(elsewhere.Path() / "kept"));
+  EXPECT_TRUE(fs::exists("#HLPMAP/#RUN"));
+  fs::remove("#HLPMAP/deeper");  // the link, before the folder it leads to goes
+}

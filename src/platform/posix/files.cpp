@@ -271,18 +271,30 @@ SystemError RenameFile(const char* name, const char* newName) {
 
 namespace {
 
-// RemoveTree, with each name in the folder but `last` removed as it is read. Removing a name does
-// not hide the names still to come.
-SystemError RemoveTreeBut(const std::string& name, std::string_view last) {
+// RemoveTree of the name in the open folder `at`. A folder is opened without following a link and
+// is read and emptied through its descriptor, so a name swapped for a link meanwhile leads nowhere
+// else. Each name but `last` goes as it is read. Removing a name does not hide the names still to
+// come.
+SystemError RemoveIn(int at, const char* name, std::string_view last) {
   struct stat status {};
-  int error = SystemCall(&SystemCalls::lstat, name.c_str(), status);
+  int error = SystemCall(&SystemCalls::fstatat, at, name, status, AT_SYMLINK_NOFOLLOW);
   if (error != 0) return SystemErrorFromErrno(error);
   if (!S_ISDIR(status.st_mode)) {
-    return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name.c_str()));
+    return SystemErrorFromErrno(SystemCall(&SystemCalls::unlinkat, at, name, 0));
   }
-  DIR* folder = nullptr;
-  error = SystemCall(&SystemCalls::opendir, name.c_str(), folder);
+  int descriptor = -1;
+  error = SystemCall(&SystemCalls::openat, at, name,
+                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, descriptor);
   if (error != 0) return SystemErrorFromErrno(error);
+  struct stat opened {};
+  error = SystemCall(&SystemCalls::fstat, descriptor, opened);
+  DIR* folder = nullptr;
+  if (error == 0 && IdentityOfStatus(opened) != IdentityOfStatus(status)) error = EACCES;
+  if (error == 0) error = SystemCall(&SystemCalls::fdopendir, descriptor, folder);
+  if (error != 0) {
+    SystemCall(&SystemCalls::close, descriptor);  // a folder only read: its close loses nothing
+    return SystemErrorFromErrno(error);
+  }
   SystemError removed = kSuccess;
   bool lastFound = false;
   for (;;) {
@@ -296,17 +308,20 @@ SystemError RemoveTreeBut(const std::string& name, std::string_view last) {
       lastFound = true;
       continue;
     }
-    removed = RemoveTreeBut((name + '/').append(entryName), {});
+    removed = RemoveIn(descriptor, entry->d_name, {});
     if (removed != kSuccess) break;
   }
+  if (removed == kSuccess && lastFound)
+    removed = RemoveIn(descriptor, std::string(last).c_str(), {});
   systemCalls.closedir(folder);
-  if (removed == kSuccess && lastFound) removed = RemoveTreeBut((name + '/').append(last), {});
   if (removed != kSuccess) return removed;
-  return SystemErrorFromErrno(SystemCall(&SystemCalls::rmdir, name.c_str()));
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::unlinkat, at, name, AT_REMOVEDIR));
 }
 
 }  // namespace
 
-SystemError RemoveTree(const char* name, const char* last) { return RemoveTreeBut(name, last); }
+SystemError RemoveTree(const char* name, const char* last) {
+  return RemoveIn(AT_FDCWD, name, last);
+}
 
 }  // namespace platform

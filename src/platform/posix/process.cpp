@@ -40,8 +40,18 @@ namespace {
 std::vector<int> TerminatingSignals() {
   std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2,
                               SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS};
-#if defined(__linux__)
-  signals.insert(signals.end(), {SIGSTKFLT, SIGPOLL, SIGPWR});
+  // Signals that only some systems have.
+#if defined(SIGSTKFLT)
+  signals.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGPOLL)
+  signals.push_back(SIGPOLL);
+#endif
+#if defined(SIGPWR)
+  signals.push_back(SIGPWR);
+#endif
+#if defined(SIGEMT)
+  signals.push_back(SIGEMT);
 #endif
 #if defined(SIGRTMIN)
   // The C library keeps the first real-time signals for itself: SIGRTMIN is the first it leaves.
@@ -144,6 +154,8 @@ int WaitForEndOrCancel(pid_t child, int& status) {
     int signal = 0;
     int error = SystemCall(&SystemCalls::sigwait, awaited, signal);
     if (error != 0) return error;
+    // Some systems' sigwait gives no signal when it was interrupted: it is made again.
+    if (signal == 0) continue;
     if (signal != SIGCHLD) {
       hold.cancel = signal;
       return ECANCELED;

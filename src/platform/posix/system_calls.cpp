@@ -77,12 +77,20 @@ SystemCalls systemCalls = {
                 struct stat& status) { return ErrorOf(::fstat(descriptor, &status)); },
     .unlink = [](const char* name) { return ErrorOf(::unlink(name)); },
     .mkdir = [](const char* name, mode_t mode) { return ErrorOf(::mkdir(name, mode)); },
-    .rmdir = [](const char* name) { return ErrorOf(::rmdir(name)); },
     .rename = [](const char* name,
                  const char* newName) { return ErrorOf(::rename(name, newName)); },
-    .opendir =
-        [](const char* name, DIR*& folder) {
-          folder = ::opendir(name);
+    .openat =
+        [](int at, const char* name, int flags, int& descriptor) {
+          descriptor = ::openat(at, name, flags);
+          return ErrorOf(descriptor < 0);
+        },
+    .fstatat = [](int at, const char* name, struct stat& status,
+                  int flags) { return ErrorOf(::fstatat(at, name, &status, flags)); },
+    .unlinkat = [](int at, const char* name,
+                   int flags) { return ErrorOf(::unlinkat(at, name, flags)); },
+    .fdopendir =
+        [](int descriptor, DIR*& folder) {
+          folder = ::fdopendir(descriptor);
           return ErrorOf(folder == nullptr);
         },
     .readdir =

@@ -38,9 +38,13 @@ struct SystemCalls {
   int (*fstat)(int descriptor, struct stat& status);
   int (*unlink)(const char* name);
   int (*mkdir)(const char* name, mode_t mode);
-  int (*rmdir)(const char* name);
   int (*rename)(const char* name, const char* newName);
-  int (*opendir)(const char* name, DIR*& folder);
+  // Names in the open folder `at`, or in the working directory for AT_FDCWD.
+  int (*openat)(int at, const char* name, int flags, int& descriptor);
+  int (*fstatat)(int at, const char* name, struct stat& status, int flags);
+  int (*unlinkat)(int at, const char* name, int flags);
+  // The open folder's names, read through `folder`, which then owns the descriptor.
+  int (*fdopendir)(int descriptor, DIR*& folder);
   // `entry` is null once the folder has no more names.
   int (*readdir)(DIR* folder, dirent*& entry);
   void (*closedir)(DIR* folder);  // a folder only read: its close loses nothing

@@ -250,6 +250,28 @@ SystemError RenameFile(const char* name, const char* newName) {
 
 namespace {
 
+// Holds the folder open while it is emptied: without FILE_SHARE_DELETE no one can rename it or put
+// a junction in its place meanwhile. A reparse point, or a name that is no folder now, is refused.
+DWORD PinFolder(const std::wstring& name, HANDLE& pinned) {
+  DWORD error =
+      SystemCall(&SystemCalls::createFileW, name.c_str(), DWORD{FILE_READ_ATTRIBUTES},
+                 DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{OPEN_EXISTING},
+                 DWORD{FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT}, pinned);
+  if (error != ERROR_SUCCESS) return error;
+  BY_HANDLE_FILE_INFORMATION information{};
+  error = SystemCall(&SystemCalls::getFileInformationByHandle, pinned, information);
+  const DWORD attributes = information.dwFileAttributes;
+  if (error == ERROR_SUCCESS && ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+                                 (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+    error = ERROR_ACCESS_DENIED;
+  }
+  if (error != ERROR_SUCCESS) {
+    SystemCall(&SystemCalls::closeHandle,
+               pinned);  // a folder only looked at: its close loses nothing
+  }
+  return error;
+}
+
 // RemoveTree on a UTF-16 name: 7-Zip may write names that the ANSI code page cannot spell. A
 // reparse point is removed itself: RemoveDirectoryW takes a junction away, not what it leads to.
 DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_view last) {
@@ -257,9 +279,12 @@ DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_vi
     return SystemCall(&SystemCalls::deleteFileW, name.c_str());
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    HANDLE pinned = INVALID_HANDLE_VALUE;
+    DWORD error = PinFolder(name, pinned);
+    if (error != ERROR_SUCCESS) return error;
     WIN32_FIND_DATAW found{};
     HANDLE search = INVALID_HANDLE_VALUE;
-    DWORD error = SystemCall(&SystemCalls::findFirstFileW, (name + L"\\*").c_str(), found, search);
+    error = SystemCall(&SystemCalls::findFirstFileW, (name + L"\\*").c_str(), found, search);
     DWORD lastAttributes = 0;
     bool lastFound = false;
     while (error == ERROR_SUCCESS) {
@@ -273,11 +298,13 @@ DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_vi
       if (error == ERROR_SUCCESS) error = SystemCall(&SystemCalls::findNextFileW, search, found);
     }
     if (search != INVALID_HANDLE_VALUE) systemCalls.findClose(search);
-    if (error != ERROR_NO_MORE_FILES) return error;
-    if (lastFound) {
-      error = RemoveWideTree(name + L'\\' + std::wstring(last), lastAttributes, {});
-      if (error != ERROR_SUCCESS) return error;
+    if (error == ERROR_NO_MORE_FILES) {
+      error = lastFound ? RemoveWideTree(name + L'\\' + std::wstring(last), lastAttributes, {})
+                        : ERROR_SUCCESS;
     }
+    SystemCall(&SystemCalls::closeHandle,
+               pinned);  // a folder only looked at: its close loses nothing
+    if (error != ERROR_SUCCESS) return error;
   }
   return SystemCall(&SystemCalls::removeDirectoryW, name.c_str());
 }

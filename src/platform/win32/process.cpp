@@ -52,6 +52,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     static_cast<void>(SystemErrorOf(SystemCall(&SystemCalls::setEvent, cancelEvent)));
     systemCalls.sleepForever();
   }
+  // A second cancel during the hold waits for the first one's end too.
+  if (held == kCancelled) systemCalls.sleepForever();
   systemCalls.exitProcess(kControlCExit);
   return TRUE;  // never reached: the process has ended
 }
