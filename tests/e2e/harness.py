@@ -255,6 +255,10 @@ class Registry:
         self.state = None
 
 
+# What the stand-in 7-Zip extracts as a folder, in place of a file.
+A_FOLDER = object()
+
+
 class SevenZip:
     """The stand-in 7z.exe, in a folder with a blank in its name."""
 
@@ -267,12 +271,17 @@ class SevenZip:
         self.dir = self.path + SEPARATOR       # as the tool holds it
 
     def deliver(self, ivb, strings, exit_code=0, pause_ms=0, link=None):
-        """What the next run extracts: the two files, or None for one that does not arrive; with
-        a pause between the two. With `link`, (name, other name), it then makes the other name a
-        hard link of the name, in its working directory."""
+        """What the next run extracts: the two files, None for one that does not arrive, or
+        A_FOLDER for a folder in its place; with a pause between the two. With `link`, (name,
+        other name), it then makes the other name a hard link of the name, in its working
+        directory."""
         for name, data in (("IVB.src", ivb), ("STRINGS.src", strings)):
+            if (self.folder / name).is_dir():
+                (self.folder / name).rmdir()
             (self.folder / name).unlink(missing_ok=True)
-            if data is not None:
+            if data is A_FOLDER:
+                (self.folder / name).mkdir()
+            elif data is not None:
                 (self.folder / name).write_bytes(data)
         (self.folder / "exitcode.txt").write_text(str(exit_code))
         (self.folder / "pause.txt").write_text(str(pause_ms))

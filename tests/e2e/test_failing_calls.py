@@ -7,6 +7,7 @@ every write (HLPMAP_FULL_OUTPUT), so that each write of the log waits for it."""
 
 import os
 import re
+import signal
 import subprocess
 import time
 import unittest
@@ -16,6 +17,8 @@ from pathlib import Path
 from harness import (CHMCMD, EXAMPLE, EXE, EXTRACTION_FAILED, FATAL, SYSTEM_7Z, TOOLS, USAGE,
                      WINDOWS, Folder, RunsTest, command, compile_help, native_path, record,
                      session, text_value)
+
+from test_whole_extraction import running  # noqa: E402
 
 PROGRAM = TOOLS / f"failing_calls{EXE}"
 
@@ -267,6 +270,28 @@ class FailingCalls(RunsTest):
         self.assertEqual(run.status, EXTRACTION_FAILED, run.log)
         self.assertIsNotNone(NOT_FOUND_ENDING.search(run.log), run.log)
         self.assertEqual(run.pair(), (None, None))
+
+    @unittest.skipIf(WINDOWS, "POSIX signals")
+    def test_a_cancel_during_the_start_of_7zip_ends_it_and_the_run(self):
+        """A SIGTERM that comes while 7-Zip starts, which takes its time once started: the run
+        ends 7-Zip, removes what it made and ends by the signal, long before 7-Zip would end."""
+        pair = pair_of(1)
+        number = next(number for number, call in enumerate(Run(pair, "0 error").calls, 1)
+                      if call[0] == "spawn")
+        pause_s = 60
+        self.session.seven_zip.deliver(*pair, pause_ms=pause_s * 1000)
+        self.addCleanup(self.session.seven_zip.deliver, None, None)
+
+        started = time.monotonic()
+        run = Run(pair, f"{number} cancelled")
+        took = time.monotonic() - started
+
+        self.assertLess(took, pause_s / 2, run.log)
+        self.assertEqual(run.status, -signal.SIGTERM, run.log)
+        self.assertFalse(running(self.session.seven_zip.dir), "7-Zip outlived the run")
+        self.assertEqual(sorted(run.files), ["MAP.H", "app.chm", "app.chm.IVB.src",
+                                             "app.chm.STRINGS.src"])
+        self.assertEqual(run.files["MAP.H"], EARLIER_MAP)
 
     def check_every_failure(self, pair, full_output):
         clean = Run(pair, "0 error", full_output)

@@ -19,7 +19,7 @@ from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FI
                      HEADER, NATIVE_ONLY, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE,
                      USAGE_LOG, WINDOWS, WINDOWS_ONLY, ToolTest, cut, extraction_log,
                      lines, located, native_path, record, run_cases, run_program, start_program,
-                     text_value, RUN_FOLDER)
+                     text_value, A_FOLDER, RUN_FOLDER)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -118,6 +118,11 @@ class WholeExtraction(ToolTest):
             ("a help file behind an argument over 255 bytes", self.deep_help_file, native),
             ("a folder that cannot be entered", self.folder_not_entered, both),
             ("an earlier pair that cannot be removed", self.undeletable_pair, both),
+            *((f"7-Zip leaving a folder named {name}", lambda name=name: self.folder_left(name),
+               both) for name in ("#IVB", "#STRINGS")),
+            ("an earlier #IVB that is a dangling link", self.dangling_link_left, native),
+            ("an earlier #IVB that is a link to the help file", self.link_to_help_file_left,
+             native),
             ("a FIFO as the help file", lambda: self.no_file(self.fifo), native),
             ("a link to /dev/zero as the help file", lambda: self.no_file(self.device_link),
              native),
@@ -295,6 +300,37 @@ class WholeExtraction(ToolTest):
         self.assertEqual((self.folder.get("#IVB"), self.folder.get("#STRINGS")),
                          (HEADER + record(9, 1), b"\0OLD\0"))
         self.assertFalse((self.seven_zip.folder / "record.txt").exists())
+
+    def folder_left(self, name):
+        """A folder that 7-Zip leaves in place of a file is no file of the pair: the converter
+        never starts, and the folder goes with the run folder."""
+        self.folder.put("MAP.H", EARLIER_MAP)
+        self.seven_zip.deliver(*(A_FOLDER if name == pair_name else data
+                                 for pair_name, data in zip(("#IVB", "#STRINGS"), INPUTS)))
+        self.assertEqual(self.folder.run("app.chm"), (EXTRACTION_FAILED, self.run_log() + NOT_FOUND))
+        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
+        self.assertEqual(self.folder.get("MAP.H"), EARLIER_MAP)
+
+    def dangling_link_left(self):
+        """An earlier "#IVB" that is a link leading nowhere: the link is what goes, and the run
+        converts."""
+        (self.folder.path / "#IVB").symlink_to("nowhere")
+        self.seven_zip.deliver(*INPUTS)
+        self.assertEqual(self.folder.run("app.chm"), (0, self.run_log() + CONVERTED))
+        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
+
+    def link_to_help_file_left(self):
+        """An earlier "#IVB" that is a link to the help file makes the help file one of the run's
+        files: Access denied before anything is removed or run, the help file and the link
+        kept."""
+        (self.folder.path / "#IVB").symlink_to("app.chm")
+        self.seven_zip.deliver(*INPUTS)
+        status, output = self.folder.run("app.chm")
+        self.assertEqual(status, FATAL)
+        self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
+        self.assertEqual(self.folder.names(), ["#IVB", "app.chm"])
+        self.assertEqual(self.folder.get("app.chm"), b"ITSF")
+        self.assertTrue((self.folder.path / "#IVB").is_symlink())
 
     def fifo(self):
         os.mkfifo(self.folder.path / "help.chm")

@@ -3,18 +3,18 @@
 // line elsewhere), and extracts as "#IVB" and "#STRINGS", into the folder that its -o switch
 // names (else the working directory), what it finds for them: "<help file>.IVB.src" and "<help
 // file>.STRINGS.src" beside the help file it is given, or else IVB.src and STRINGS.src beside
-// itself. A source that is a FIFO is extracted as a FIFO. With pause.txt beside it, it waits that
-// many milliseconds between the two files. With link.txt beside it, once the pair is out, it makes
-// the second name in it a hard link of the first (a line each) in the working directory, in place
-// of any file of that name. It exits with the number in exitcode.txt, or 0; a negative number -N
-// ends it by the signal N where there are signals. On Linux it also records the signals it started
-// with blocked and ignored, the SigBlk and SigIgn lines of its /proc status, in signals.txt beside
-// itself; and on POSIX a digest of its environment, in environment.txt beside itself
-// (EnvironmentDigest). On Windows, where another program of the test waits for the pair
-// (other_program.cpp), it tells that program once the pair is extracted, and ends only once that
-// program is done; and where a parent handed the tool a handle to inherit (HLPMAP_TEST_INHERITED,
-// parent.cpp), it writes in inherited.txt beside itself whether that handle reached it too:
-// "inherited" or "not inherited".
+// itself. A source that is a FIFO is extracted as a FIFO, one that is a folder as a folder. With
+// pause.txt beside it, it waits that many milliseconds between the two files. With link.txt beside
+// it, once the pair is out, it makes the second name in it a hard link of the first (a line each)
+// in the working directory, in place of any file of that name. It exits with the number in
+// exitcode.txt, or 0; a negative number -N ends it by the signal N where there are signals. On
+// Linux it also records the signals it started with blocked and ignored, the SigBlk and SigIgn
+// lines of its /proc status, in signals.txt beside itself; and on POSIX a digest of its
+// environment, in environment.txt beside itself (EnvironmentDigest). On Windows, where another
+// program of the test waits for the pair (other_program.cpp), it tells that program once the pair
+// is extracted, and ends only once that program is done; and where a parent handed the tool a
+// handle to inherit (HLPMAP_TEST_INHERITED, parent.cpp), it writes in inherited.txt beside itself
+// whether that handle reached it too: "inherited" or "not inherited".
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
     source += std::string(".") + file.source;
     if (!fs::exists(source)) source = folder / file.source;
     const fs::path extracted = output / file.extracted;
-    if (fs::is_fifo(source)) {
+    if (fs::is_directory(source)) {
+      fs::create_directory(extracted);
+    } else if (fs::is_fifo(source)) {
 #ifndef _WIN32
       mkfifo(extracted.c_str(), 0666);
 #endif

@@ -34,11 +34,9 @@ Schedule ReadSchedule() {
   char* rest = nullptr;
   read.number = std::strtol(text, &rest, 10);
   const std::string way = rest + std::strspn(rest, " ");
-  const std::pair<const char*, Way> ways[] = {{"error", Way::kError},
-                                              {"interrupted", Way::kInterrupted},
-                                              {"full", Way::kFull},
-                                              {"short", Way::kShort},
-                                              {"nothing", Way::kNothing}};
+  const std::pair<const char*, Way> ways[] = {
+      {"error", Way::kError}, {"interrupted", Way::kInterrupted}, {"full", Way::kFull},
+      {"short", Way::kShort}, {"nothing", Way::kNothing},         {"cancelled", Way::kCancelled}};
   for (const auto& [name, value] : ways) {
     if (way == name) read.way = value;
   }
@@ -53,6 +51,7 @@ bool Applies(Way way, std::size_t size, bool writes) {
     case Way::kFull: return writes;
     case Way::kShort: return size > 1;
     case Way::kNothing: return writes;
+    case Way::kCancelled: return true;
     case Way::kNone: break;
   }
   return false;
@@ -65,6 +64,7 @@ const char* WayName(Way way) {
     case Way::kFull: return "full";
     case Way::kShort: return "short";
     case Way::kNothing: return "nothing";
+    case Way::kCancelled: return "cancelled";
     case Way::kNone: break;
   }
   return "none";

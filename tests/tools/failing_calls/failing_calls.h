@@ -24,7 +24,8 @@
 
 namespace failing_calls {
 
-enum class Way { kNone, kError, kInterrupted, kFull, kShort, kNothing };
+// kCancelled: the call is made, right after a SIGTERM to the process (POSIX).
+enum class Way { kNone, kError, kInterrupted, kFull, kShort, kNothing, kCancelled };
 
 // The name that an entry is counted under, given as a template argument:
 // Counted<&SystemCalls::open, "open">. A template argument is one object for the whole run, so

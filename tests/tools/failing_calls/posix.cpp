@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -93,7 +94,9 @@ struct Counted<Entry, name, onDescriptor> {
   // As Call, for a call that acts on `subject`.
   static int CallOn(std::string subject, Parameters... arguments) {
     const Way way = Next(name.text, std::move(subject));
-    if (way != Way::kNone) return ErrorOf(way);
+    // A cancel that comes as the call is made: the call itself goes as it would.
+    if (way == Way::kCancelled) system.raise(SIGTERM);
+    if (way != Way::kNone && way != Way::kCancelled) return ErrorOf(way);
     return (passedOn.*Entry)(arguments...);
   }
 };
