@@ -312,12 +312,14 @@ class WholeExtraction(ToolTest):
         self.assertEqual(self.folder.get("MAP.H"), EARLIER_MAP)
 
     def dangling_link_left(self):
-        """An earlier "#IVB" that is a link leading nowhere: the link is what goes, and the run
-        converts."""
-        (self.folder.path / "#IVB").symlink_to("nowhere")
-        self.seven_zip.deliver(*INPUTS)
-        self.assertEqual(self.folder.run("app.chm"), (0, self.run_log() + CONVERTED))
-        self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"])
+        """An earlier "#IVB" that is a link leading nowhere: the link itself is what goes, before
+        7-Zip runs, so a run that gets no pair leaves nothing; and a run that gets one converts."""
+        for pair, ending in (((None, None), (EXTRACTION_FAILED, self.run_log() + NOT_FOUND)),
+                             (INPUTS, (0, self.run_log() + CONVERTED))):
+            (self.folder.path / "#IVB").symlink_to("nowhere")
+            self.seven_zip.deliver(*pair)
+            self.assertEqual(self.folder.run("app.chm"), ending)
+            self.assertEqual(self.folder.names(), ["MAP.H", "app.chm"] if pair[0] else ["app.chm"])
 
     def link_to_help_file_left(self):
         """An earlier "#IVB" that is a link to the help file makes the help file one of the run's

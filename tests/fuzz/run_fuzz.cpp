@@ -133,13 +133,27 @@ Outcome Run(const Input& input, const std::string& schedule) {
   const std::string report = Get(errors);
   if (std::regex_search(report, match, failed)) outcome.failedCall = match[2];
   for (const fs::directory_entry& entry : fs::directory_iterator(help)) {
-    outcome.files[entry.path().filename().string()] = Get(entry.path());
+    std::string& content = outcome.files[entry.path().filename().string()];
+    if (!entry.is_directory()) {
+      content = Get(entry.path());
+      continue;
+    }
+    // The run folder, which a run whose removal of it failed leaves with the fatal report: it
+    // holds its mark, and no more than a run puts there.
+    Require(entry.path().filename() == "#HLPMAP" && outcome.status == 217 &&
+            fs::exists(entry.path() / "#RUN"));
+    for (const fs::directory_entry& left : fs::directory_iterator(entry.path())) {
+      const fs::path name = left.path().filename();
+      Require(name == "#RUN" || name == "#IVB" || name == "#STRINGS");
+      content += name.string() + '\n';
+    }
   }
   Require(fs::is_empty(start));
   Require(Get(sevenZip / "IVB.src") == input.ivb && Get(sevenZip / "STRINGS.src") == input.strings);
   Require(outcome.files.at("app.chm") == "ITSF");
   for (const auto& [name, bytes] : outcome.files) {
-    Require(name == "app.chm" || name == "MAP.H" || name == "#IVB" || name == "#STRINGS");
+    Require(name == "app.chm" || name == "MAP.H" || name == "#IVB" || name == "#STRINGS" ||
+            name == "#HLPMAP");
   }
   return outcome;
 }
