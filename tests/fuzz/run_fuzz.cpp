@@ -15,6 +15,8 @@
 //   the 7-Zip folder that a registry left unread takes out of the command line's echo (their
 //   fallbacks); a write of the fatal report's own lines that failed cuts the clean run's report at
 //   a line end, and changes nothing else.
+// - a run folder stays only after the fatal report, where its removal failed, with its mark and
+//   no more than a run puts there.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <signal.h>
 #include <sys/wait.h>
