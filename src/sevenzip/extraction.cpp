@@ -197,8 +197,9 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   RemovePair(helpFile);
   ClearRunFolder();
   std::optional<ExtractedPair> pair;
-  if (programError == platform::kSuccess)
+  if (programError == platform::kSuccess) {
     pair = ExtractPair(sevenZipProgram, chmFullPath, helpFile);
+  }
   if (!pair || platform::CancelCame()) {
     // Nothing of the run stays: what cannot go ends the run with the fatal report instead.
     RemovePair(helpFile);
