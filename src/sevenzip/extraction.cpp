@@ -200,10 +200,11 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   if (programError == platform::kSuccess) {
     pair = ExtractPair(sevenZipProgram, chmFullPath, helpFile);
   }
-  if (!pair || platform::CancelCame()) {
+  const bool cancelled = platform::CancelCame();
+  if (!pair || cancelled) {
     // Nothing of the run stays: what cannot go ends the run with the fatal report instead.
     RemovePair(helpFile);
-    if (platform::CancelCame()) platform::EndCancelled();
+    if (cancelled) platform::EndCancelled();
   }
   CheckIo(platform::ReleaseCancels());
   if (pair) return std::move(*pair);

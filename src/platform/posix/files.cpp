@@ -201,22 +201,27 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
   return kSuccess;
 }
 
-SystemError FindFile(const char* name, FileKind& kind) {
+namespace {
+
+// The kind of what the look (stat, or lstat for the name itself) sees at the name.
+SystemError KindSeenBy(int (*SystemCalls::*look)(const char*, struct stat&), const char* name,
+                       FileKind& kind) {
   struct stat status {};
   kind = FileKind::kNone;
-  const int error = SystemCall(&SystemCalls::stat, name, status);
+  const int error = SystemCall(look, name, status);
   if (error != 0) return SystemErrorFromErrno(error);
   kind = KindOf(status);
   return kSuccess;
 }
 
+}  // namespace
+
+SystemError FindFile(const char* name, FileKind& kind) {
+  return KindSeenBy(&SystemCalls::stat, name, kind);
+}
+
 SystemError FindName(const char* name, FileKind& kind) {
-  struct stat status {};
-  kind = FileKind::kNone;
-  const int error = SystemCall(&SystemCalls::lstat, name, status);
-  if (error != 0) return SystemErrorFromErrno(error);
-  kind = KindOf(status);
-  return kSuccess;
+  return KindSeenBy(&SystemCalls::lstat, name, kind);
 }
 
 SystemError FindLeftFile(const char* name, LeftFile& file) {
