@@ -443,6 +443,25 @@ def user_session():
     return unprivileged_session() if WINDOWS else session()
 
 
+# A folder deeper than the system's path limit: 20 folders of 250 bytes each.
+DEEP_SEGMENTS = ["d" * 250] * 20
+
+
+def deep_folder(test, root):
+    """A folder DEEP_SEGMENTS below `root`, which names relative to it reach and its full path
+    does not; open, for run_program's start_in. The test's cleanups close and remove it."""
+    deep = os.open(root, os.O_RDONLY)
+    for segment in DEEP_SEGMENTS:
+        os.mkdir(segment, dir_fd=deep)
+        inner = os.open(segment, os.O_RDONLY, dir_fd=deep)
+        os.close(deep)
+        deep = inner
+    test.addCleanup(os.close, deep)
+    # Removed first: the folder's own removal cannot name what lies this deep.
+    test.addCleanup(shutil.rmtree, Path(root) / DEEP_SEGMENTS[0])
+    return deep
+
+
 def lines(*texts):
     """The log as the tool writes it: every line ended by CR LF."""
     return b"".join((t.encode("latin-1") if isinstance(t, str) else t) + b"\r\n" for t in texts)

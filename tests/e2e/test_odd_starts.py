@@ -493,11 +493,7 @@ class OddStarts(ToolTest):
                 self.folder.put("MAP.H", earlier_map)
                 with open(self.folder.path / name, mode) as log:
                     before = contents(self.folder.path)
-                    if stream == "output":
-                        status, _ = run_program(TOOL, ["app.chm"], self.folder.path, stdout=log)
-                    else:
-                        status, output = run_program(TOOL, ["app.chm"], self.folder.path,
-                                                     stderr=log)
+                    status, output = self.run_with_log(stream, log)
 
                 self.assertEqual(status, FATAL)
                 after = contents(self.folder.path)
@@ -513,6 +509,13 @@ class OddStarts(ToolTest):
                 self.assertEqual(after, before)
                 self.assertFalse(self.stand_in_ran())
 
+    def run_with_log(self, stream, log):
+        """Runs the tool with the standard stream "output" or "error" sent into the open file
+        `log`; returns the status and standard output, empty where the log took it."""
+        if stream == "output":
+            return run_program(TOOL, ["app.chm"], self.folder.path, stdout=log)[0], b""
+        return run_program(TOOL, ["app.chm"], self.folder.path, stderr=log)
+
     def log_linked_as_the_map(self):
         """A log sent into a file that another program makes MAP.H, by a hard link, once 7-Zip
         has extracted: after the run looked at where its log goes. Emptying MAP.H would empty the
@@ -525,11 +528,7 @@ class OddStarts(ToolTest):
                 self.give_inputs(*INPUTS, link=("log", "MAP.H"))
                 self.folder.put("log", earlier)
                 with open(self.folder.path / "log", "ab") as log:
-                    if stream == "output":
-                        status, _ = run_program(TOOL, ["app.chm"], self.folder.path, stdout=log)
-                    else:
-                        status, output = run_program(TOOL, ["app.chm"], self.folder.path,
-                                                     stderr=log)
+                    status, output = self.run_with_log(stream, log)
 
                 self.assertEqual(status, FATAL)
                 self.assertTrue((self.folder.path / "MAP.H").samefile(self.folder.path / "log"))

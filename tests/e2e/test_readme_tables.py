@@ -21,7 +21,7 @@ from pathlib import Path
 from harness import (BOTH, CHMCMD, CONTEXTS, EXAMPLE, EXTRACTION_FAILED, HEADER, NATIVE_ONLY,
                      ROOT, SEPARATOR, SYSTEM_7Z, WINDOWS, ToolTest, compile_help, native_path,
                      record, run_program, sanitized, session, start_program, text_value,
-                     topic_numbers, unprivileged_session, user_session)
+                     topic_numbers, unprivileged_session, user_session, deep_folder)
 
 README = (ROOT / "README.md").read_text()
 INPUTS = (HEADER + record(7, 1), b"\0AB\0")
@@ -224,15 +224,7 @@ class Tables(ToolTest):
                 self.assertEqual(status, EXTRACTION_FAILED, name)
             return status, log, folder
         # A folder deeper than the system's path limit, which the run starts in.
-        deep = os.open(self.folder.path, os.O_RDONLY)
-        for _ in range(20):  # 20 folders of 250 bytes
-            os.mkdir("d" * 250, dir_fd=deep)
-            inner = os.open("d" * 250, os.O_RDONLY, dir_fd=deep)
-            os.close(deep)
-            deep = inner
-        self.addCleanup(os.close, deep)
-        # Removed first: the folder's own removal cannot name what lies this deep.
-        self.addCleanup(shutil.rmtree, self.folder.path / ("d" * 250))
+        deep = deep_folder(self, self.folder.path)
         with open(os.open("app.chm", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=deep), "wb") as chm:
             chm.write(b"ITSF")
         return self.tool("app.chm", start_in=deep)

@@ -19,7 +19,7 @@ from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FI
                      HEADER, NATIVE_ONLY, NOT_FOUND, ROOT, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE,
                      USAGE_LOG, WINDOWS, WINDOWS_ONLY, ToolTest, cut, extraction_log,
                      lines, located, native_path, record, run_cases, run_program, start_program,
-                     text_value, A_FOLDER, RUN_FOLDER)
+                     text_value, A_FOLDER, DEEP_SEGMENTS, RUN_FOLDER, deep_folder)
 
 sys.path.insert(0, str(ROOT / "bench"))
 import big_help  # noqa: E402  (the benchmark's help file of 20,000 contexts)
@@ -232,19 +232,11 @@ class WholeExtraction(ToolTest):
         """A folder deeper than the system's path limit below the test's folder, with a help file
         and an earlier pair: names relative to it reach them, its full path does not. Returns it
         open, for run_program's start_in, and its full path."""
-        deep = os.open(self.folder.path, os.O_RDONLY)
-        for _ in range(20):  # 20 folders of 250 bytes
-            os.mkdir("d" * 250, dir_fd=deep)
-            inner = os.open("d" * 250, os.O_RDONLY, dir_fd=deep)
-            os.close(deep)
-            deep = inner
-        self.addCleanup(os.close, deep)
-        # Removed first: the folder's own removal cannot name what lies this deep.
-        self.addCleanup(shutil.rmtree, self.folder.path / ("d" * 250))
+        deep = deep_folder(self, self.folder.path)
         for name, data in (("app.chm", b"ITSF"), ("#IVB", INPUTS[0]), ("#STRINGS", INPUTS[1])):
             with open(os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=deep), "wb") as file:
                 file.write(data)
-        return deep, native_path(self.folder.path) + "/" + "/".join(["d" * 250] * 20)
+        return deep, native_path(self.folder.path) + "/" + "/".join(DEEP_SEGMENTS)
 
     def folder_not_entered(self):
         """A help file in a folder that the system reaches by a relative name but cannot enter by
