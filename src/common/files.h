@@ -1,5 +1,8 @@
-// The files of the run: the pair that 7-Zip extracts and the converter reads, and the map.
+// The files of the run: the pair that 7-Zip extracts and the converter reads, the map, and the run
+// folder. They are kept apart from the help file and from the files that the log goes into.
 #pragma once
+
+#include <string>
 
 #include "platform/files.h"
 
@@ -12,19 +15,20 @@ inline constexpr const char* kRunFolderName = "#HLPMAP";
 inline constexpr const char* kRunMarkName = "#RUN";
 
 // "#IVB" and "#STRINGS" as this run's 7-Zip left them, the only files the converter opens. With
-// them goes the help file's identity: no file that the run removes or writes may be it.
+// them go the files that no file the run removes or writes may be.
 struct ExtractedPair {
   platform::LeftFile ivb;
   platform::LeftFile strings;
-  platform::FileIdentity helpFile;
+  platform::KeptFiles kept;
 };
 
-// Where the log and 7-Zip's messages go, as found before the first line.
-struct LogTargets {
-  platform::StreamTarget output;
-  platform::StreamTarget error;
-};
+// Keeps the run's files apart from the help file, which is looked at by its name in the working
+// directory, its folder. Returns `logTargets` with the help file's identity, which each later
+// removal and creation checks again. A help file that the run would remove or write, under
+// another spelling, case or link, ends the run with "Access denied"; so does a log that goes into
+// the help file or into a file of the run's name. Every file is kept.
+platform::KeptFiles KeepApart(const std::string& helpFile, const platform::KeptFiles& logTargets);
 
-// Deletes "#IVB" and "#STRINGS" in the working directory. One that cannot go, or is the help
-// file, ends the run with the system's error.
-void RemovePair(const platform::FileIdentity& helpFile);
+// Deletes "#IVB" and "#STRINGS" in the working directory. One that cannot go, or is kept, ends the
+// run with the system's error.
+void RemovePair(const platform::KeptFiles& kept);

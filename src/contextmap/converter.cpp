@@ -83,7 +83,7 @@ HLPMAP_ROUTINE void WriteMapLine(auto& map, std::string_view name, std::uint32_t
 
 // Every check of the step's own sequence is made here, not in a helper, so that an error raised
 // in it has no caller lines (the run registers this routine as part of its top-level sequence).
-void ConvertContextMap(const ExtractedPair& pair, const LogTargets& logTargets) {
+void ConvertContextMap(const ExtractedPair& pair) {
   LogLine(kStartLine);
   platform::File ivb;
   CheckIo(ivb.OpenExisting(pair.ivb));
@@ -91,10 +91,9 @@ void ConvertContextMap(const ExtractedPair& pair, const LogTargets& logTargets) 
   platform::BatchReader names(kNameReadSize);
   CheckIo(names.OpenExisting(pair.strings));
   platform::File mapFile;
-  // The log's files were found apart from the map before 7-Zip ran, but a link made since may
-  // lead from "MAP.H" to one of them: emptying it would empty the log.
-  const platform::StreamTarget logs[] = {logTargets.output, logTargets.error};
-  CheckIo(mapFile.CreateAlways(kMapFileName, pair.helpFile, logs));
+  // The kept files were found apart from the map before 7-Zip ran, but a link made since may lead
+  // from "MAP.H" to one of them: emptying it would empty the log or the help file.
+  CheckIo(mapFile.CreateAlways(kMapFileName, pair.kept));
   // A hand-over that fails part way (a file-size limit, a full disk) is cut back to the blocks
   // before it: a map left by a failure is whole blocks. A map that cannot be cut goes, as the
   // earlier map is gone already. The failed hand-over is the error reported, whatever these give.
@@ -108,7 +107,7 @@ void ConvertContextMap(const ExtractedPair& pair, const LogTargets& logTargets) 
     }
     if (mapFile.CutTo(handedOver) != platform::kSuccess) {
       static_cast<void>(mapFile.Close());
-      static_cast<void>(platform::RemoveFile(kMapFileName, pair.helpFile));
+      static_cast<void>(platform::RemoveFile(kMapFileName, pair.kept));
     }
     return false;
   });

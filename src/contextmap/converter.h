@@ -6,4 +6,4 @@
 // record. A failing file operation raises its I/O error, the inputs kept, and "MAP.H" absent or a
 // whole number of its 256-byte blocks (whole when its close fails). A "MAP.H" that is the help
 // file, or that the log or 7-Zip's messages go into, is refused with "Access denied" unchanged.
-void ConvertContextMap(const ExtractedPair& pair, const LogTargets& logTargets);
+void ConvertContextMap(const ExtractedPair& pair);

@@ -4,7 +4,6 @@
 #include "common/io_check.h"
 #include "common/log_texts.h"
 #include "driver/fatal_report.h"
-#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
@@ -13,28 +12,35 @@ constexpr std::int32_t kUsageStatus = -1;
 
 }  // namespace
 
-const std::string& CheckArguments(const std::vector<std::string>& arguments) {
-  // Only a regular file is for 7-Zip to read to its end; a name that cannot be looked at names
-  // no help file.
-  platform::FileKind kind = platform::FileKind::kNone;
-  if (arguments.size() == 1 &&
-      platform::FindFile(arguments.front().c_str(), kind) == platform::kSuccess &&
-      kind == platform::FileKind::kRegular) {
+platform::FileStatus LookAtArgument(const std::vector<std::string>& arguments) {
+  platform::FileStatus argument;
+  // A name that cannot be looked at names no help file.
+  if (arguments.size() == 1) {
+    static_cast<void>(
+        platform::StatusOf(arguments.front().c_str(), platform::Links::kFollowed, argument));
+  }
+  return argument;
+}
+
+// Only a regular file is for 7-Zip to read to its end.
+const std::string& CheckArguments(const std::vector<std::string>& arguments,
+                                  const platform::FileStatus& argument) {
+  if (arguments.size() == 1 && argument.kind == platform::FileKind::kRegular) {
     return arguments.front();
   }
   LogLine(kUsageLine);
   platform::EndProcess(kUsageStatus);
 }
 
-LogTargets CheckLogTargets(const std::vector<std::string>& arguments) {
-  LogTargets targets;
+// Only standard output is checked here, because the tool writes nothing to standard error. 7-Zip
+// writes there, and its target is checked before 7-Zip starts.
+platform::KeptFiles CheckLogTargets(const platform::FileStatus& argument) {
+  platform::KeptFiles targets;
   CheckIo(platform::TargetOf(platform::StandardStream::kOutput, targets.output));
   CheckIo(platform::TargetOf(platform::StandardStream::kError, targets.error));
   // A help file that cannot be looked at here is looked at again once its folder is held.
-  platform::FileIdentity helpFile;
-  if (targets.output && arguments.size() == 1 &&
-      platform::IdentityOf(arguments.front().c_str(), helpFile) == platform::kSuccess &&
-      platform::WritesInto(targets.output, std::span(&helpFile, 1))) {
+  if (argument.kind != platform::FileKind::kNone &&
+      platform::WritesInto(targets.output, argument.identity)) {
     platform::EndProcess(kFatalStatus);
   }
   return targets;

@@ -24,15 +24,16 @@ int RunHlpmap(int argc, char** argv) {
         StartUp(argc, argv,
                 {reinterpret_cast<const void*>(&RunHlpmap),
                  reinterpret_cast<const void*>(&ConvertContextMap)});
-    const LogTargets logTargets = CheckLogTargets(arguments);
+    const platform::FileStatus argument = LookAtArgument(arguments);
+    const platform::KeptFiles logTargets = CheckLogTargets(argument);
     const std::string sevenZipDir = LocateSevenZip(platform::SystemRegistry());
-    const std::string& chmArgument = CheckArguments(arguments);
+    const std::string& chmArgument = CheckArguments(arguments, argument);
     const ExtractedPair pair = RunExtraction(chmArgument, sevenZipDir, logTargets);
-    ConvertContextMap(pair, logTargets);
+    ConvertContextMap(pair);
     LogLine(kExitLine);
     // The pair goes once the last line is out: a run that cannot write it ends with the fatal
     // report, and "#IVB" and "#STRINGS" stay where 7-Zip left them.
-    RemovePair(pair.helpFile);
+    RemovePair(pair.kept);
     platform::EndProcess(0);
   } catch (const RaisedError& raised) {
     ReportFatalError(raised);

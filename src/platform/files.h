@@ -21,21 +21,48 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// The identity of the file that the name leads to, links followed. kErrorFileNotFound where
-// nothing is there.
-SystemError IdentityOf(const char* name, FileIdentity& identity);
+// What a name leads to. Only a regular file can be read to its end: a FIFO, a device or a socket
+// (POSIX) may keep its reader waiting for ever.
+enum class FileKind { kNone, kRegular, kFolder, kOther };
+
+// What one look at a name sees.
+struct FileStatus {
+  FileKind kind = FileKind::kNone;
+  FileIdentity identity;
+};
+
+// Whether a look follows a link to what it leads to, or sees the link itself (kind kOther).
+enum class Links { kFollowed, kNotFollowed };
+
+// Looks at the name once. Fails with kind kNone: kErrorFileNotFound where nothing is there.
+SystemError StatusOf(const char* name, Links links, FileStatus& status);
 
 enum class StandardStream { kOutput, kError };
 // The file on disk that a standard stream writes into; none for a terminal, a pipe or a closed
 // stream.
 using StreamTarget = std::optional<FileIdentity>;
 SystemError TargetOf(StandardStream stream, StreamTarget& target);
-// Whether writes to the target land in one of the files.
-bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files);
+// Whether writes to the target land in the file.
+bool WritesInto(const StreamTarget& target, const FileIdentity& file);
 
-// A file that another program has just left for this run, as the run found it. Where the system
-// has no share modes (POSIX), it also holds what the file was then: File::OpenExisting opens only
-// that file, unchanged.
+// The files that the run must never delete or write: the help file, and the files that the log
+// and 7-Zip's messages go into. The run's own files are checked against them, under any name.
+struct KeptFiles {
+  FileIdentity helpFile;
+  StreamTarget output;
+  StreamTarget error;
+
+  // Whether either standard stream writes into the file.
+  bool Logged(const FileIdentity& file) const {
+    return WritesInto(output, file) || WritesInto(error, file);
+  }
+  // Whether the file is one of those kept.
+  bool Hold(const FileIdentity& file) const { return file == helpFile || Logged(file); }
+};
+
+// A file that 7-Zip has just left for this run. On POSIX it also holds what the file was then,
+// because POSIX has no share modes to keep other writers out: File::OpenExisting opens only that
+// file, unchanged.
 struct LeftFile {
   struct FoundAs;  // each system's own; none where share modes keep other writers out
 
@@ -58,11 +85,10 @@ class File {
   // opens (else kErrorAccessDenied), and only as it was found (else kErrorSharingViolation).
   SystemError OpenExisting(const LeftFile& file);
   // Creates the file, or empties it, for writing; others may only read it. Only a regular file is
-  // written (else kErrorAccessDenied), so that a FIFO of that name cannot keep the run waiting.
-  // The file `keep`, and a file that one of `logTargets` writes into, are refused likewise, before
-  // they change: a name in another case, or a link made since, may lead to them.
-  SystemError CreateAlways(const char* name, const FileIdentity& keep,
-                           std::span<const StreamTarget> logTargets);
+  // written (else kErrorAccessDenied), because a FIFO of that name could keep the run waiting. A
+  // file of those kept is refused likewise, before it changes: a name in another case, or a link
+  // made since, may lead to it.
+  SystemError CreateAlways(const char* name, const KeptFiles& kept);
   // After OpenExisting: kErrorSharingViolation once another process has replaced or written the
   // file (its size or times differ), which Windows' share mode rules out.
   SystemError Unchanged() const;
@@ -88,22 +114,13 @@ class File {
   std::unique_ptr<OpenedAs> openedAs_;
 };
 
-// What a name leads to, links followed. Only a regular file can be read to its end: a FIFO, a
-// device or a socket (POSIX) may keep its reader waiting for ever.
-enum class FileKind { kNone, kRegular, kFolder, kOther };
-// Fails with kNone: kErrorFileNotFound where nothing is there.
-SystemError FindFile(const char* name, FileKind& kind);
-
-// As FindFile, but for the name itself: a link is kOther, whatever it leads to.
-SystemError FindName(const char* name, FileKind& kind);
-
 // The left file of that name. Fails where it is absent (kErrorFileNotFound) or a folder
 // (kErrorAccessDenied).
 SystemError FindLeftFile(const char* name, LeftFile& file);
 
-// Deletes the file, or says why not (kErrorFileNotFound where it is not there). The file `keep`
-// is not deleted: kErrorAccessDenied.
-SystemError RemoveFile(const char* name, const FileIdentity& keep);
+// Deletes the file, or says why not (kErrorFileNotFound where it is not there). A link is deleted
+// itself. A file of those kept is not deleted: kErrorAccessDenied.
+SystemError RemoveFile(const char* name, const KeptFiles& kept);
 
 // Makes the folder, which only this user may enter on POSIX (mode 0700).
 SystemError MakeFolder(const char* name);

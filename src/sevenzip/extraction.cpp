@@ -1,7 +1,6 @@
 #include "sevenzip/extraction.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -93,56 +92,16 @@ HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
   return path;
 }
 
-// Whether the two names are the same but for the case of ASCII letters.
-bool SameButForCase(std::string_view name, std::string_view otherName) {
-  return std::ranges::equal(name, otherName, [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
-}
-
-// The files of the run must be files apart. A help file that the run removes or writes, under
-// another spelling, case or link, would be lost. A log sent into one of them, or into the help
-// file, would be mixed into the map or removed. Either ends the run with "Access denied", every
-// file kept. Called in the help file's folder. Returns the help file's identity, which each later
-// removal and the map's creation check again.
-HLPMAP_ROUTINE platform::FileIdentity RefuseSharedFiles(const std::string& chmFullPath,
-                                                        const LogTargets& logTargets) {
-  const std::string helpFile =
-      chmFullPath.substr(chmFullPath.rfind(Separator(platform::NativePathStyle())) + 1);
-  platform::FileIdentity help;
-  CheckIo(platform::IdentityOf(helpFile.c_str(), help));
-  std::vector<platform::FileIdentity> runFiles = {help};
-  for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName, kRunFolderName}) {
-    // A file system that compares names without regard to case may give each spelling an
-    // identity of its own.
-    if (SameButForCase(helpFile, name)) CheckIo(platform::kErrorAccessDenied);
-    platform::FileIdentity identity;
-    const platform::SystemError looked = platform::IdentityOf(name, identity);
-    // No file of that name: none to lose. One that cannot be looked at might be the help file.
-    if (looked == platform::kErrorFileNotFound) continue;
-    CheckIo(looked);
-    if (identity == help) CheckIo(platform::kErrorAccessDenied);
-    runFiles.push_back(identity);
-  }
-  // 7-Zip writes into both streams.
-  if (platform::WritesInto(logTargets.output, runFiles) ||
-      platform::WritesInto(logTargets.error, runFiles)) {
-    CheckIo(platform::kErrorAccessDenied);
-  }
-  return help;
-}
-
 // The pair that 7-Zip left, where it ended by itself with 0: one that failed, or was ended, may
 // have left a pair cut short. 7-Zip writes into the run folder, which goes before this returns.
 HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& sevenZipProgram,
                                                         const std::string& chmFullPath,
-                                                        const platform::FileIdentity& helpFile) {
-  MakeRunFolder(helpFile);
+                                                        const platform::KeptFiles& kept) {
+  MakeRunFolder(kept);
   const bool extracted =
       platform::RunAndWait(SevenZipInvocation(sevenZipProgram, chmFullPath)) == platform::kSuccess;
-  ExtractedPair pair{{}, {}, helpFile};
-  if (TakePair(extracted, helpFile) &&
+  ExtractedPair pair{{}, {}, kept};
+  if (TakePair(extracted, kept) &&
       platform::FindLeftFile(kIvbFileName, pair.ivb) == platform::kSuccess &&
       platform::FindLeftFile(kStringsFileName, pair.strings) == platform::kSuccess) {
     return pair;
@@ -159,7 +118,7 @@ platform::ProcessInvocation SevenZipInvocation(const std::string& sevenZipProgra
 }
 
 ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir,
-                            const LogTargets& logTargets) {
+                            const platform::KeptFiles& logTargets) {
   LogLine(kParamFoundLine);
   std::string startFolder;
   const platform::SystemError startFolderError = platform::WorkDir(startFolder);
@@ -190,20 +149,23 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   LogText(ShortText::Join({kCommandLineEcho, "\"", sevenZipDir, kSevenZipProgramName, "\""}));
   LogLine(ShortText::Cut(ParameterText(&Switch::echoed, chmFullPath)));
 
-  const platform::FileIdentity helpFile = RefuseSharedFiles(chmFullPath, logTargets);
+  // The help file is looked at by its name in its folder, which the run now holds.
+  const std::string helpFile =
+      chmFullPath.substr(chmFullPath.rfind(Separator(platform::NativePathStyle())) + 1);
+  const platform::KeptFiles kept = KeepApart(helpFile, logTargets);
   // From here a cancel waits until what the run made is gone.
   CheckIo(platform::HoldCancels());
   // Only this run's extraction is converted: an earlier pair goes first, or ends the run.
-  RemovePair(helpFile);
+  RemovePair(kept);
   ClearRunFolder();
   std::optional<ExtractedPair> pair;
   if (programError == platform::kSuccess) {
-    pair = ExtractPair(sevenZipProgram, chmFullPath, helpFile);
+    pair = ExtractPair(sevenZipProgram, chmFullPath, kept);
   }
   const bool cancelled = platform::CancelCame();
   if (!pair || cancelled) {
     // Nothing of the run stays: what cannot go ends the run with the fatal report instead.
-    RemovePair(helpFile);
+    RemovePair(kept);
     if (cancelled) platform::EndCancelled();
   }
   CheckIo(platform::ReleaseCancels());

@@ -18,7 +18,7 @@
 // - an earlier pair that cannot go.
 // Paths are whole however long; only the log lines are cut at 255 bytes.
 ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& sevenZipDir,
-                            const LogTargets& logTargets);
+                            const platform::KeptFiles& logTargets);
 
 // How the 7-Zip program (its whole path) is started to extract the pair: the Windows command line
 // (the quoted program, two blanks, the parameters) and the POSIX argument vector.

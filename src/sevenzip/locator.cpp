@@ -85,9 +85,10 @@ std::string LocateSevenZip(platform::Registry& registry) {
   // The whole path: one cut short could name another program.
   const std::string program = folder + std::string(kSevenZipProgramName);
   // Logged only where it is there and no folder; a name that cannot be looked at counts as absent.
-  platform::FileKind kind = platform::FileKind::kNone;
-  if (platform::FindFile(program.c_str(), kind) == platform::kSuccess &&
-      kind != platform::FileKind::kFolder) {
+  platform::FileStatus found;
+  if (platform::StatusOf(program.c_str(), platform::Links::kFollowed, found) ==
+          platform::kSuccess &&
+      found.kind != platform::FileKind::kFolder) {
     LogLine(ShortText::Join({kLocatedLine, program}));
   }
   return folder;

@@ -12,14 +12,16 @@ std::string InRunFolder(const char* name) {
 
 // A link is not followed: what it leads to is not the run's.
 HLPMAP_ROUTINE void ClearRunFolder() {
-  platform::FileKind kind = platform::FileKind::kNone;
-  const platform::SystemError looked = platform::FindName(kRunFolderName, kind);
+  platform::FileStatus folder;
+  const platform::SystemError looked =
+      platform::StatusOf(kRunFolderName, platform::Links::kNotFollowed, folder);
   if (looked == platform::kErrorFileNotFound) return;
   CheckIo(looked);
-  platform::FileKind markKind = platform::FileKind::kNone;
-  if (kind != platform::FileKind::kFolder ||
-      platform::FindName(InRunFolder(kRunMarkName).c_str(), markKind) != platform::kSuccess ||
-      markKind != platform::FileKind::kRegular) {
+  platform::FileStatus mark;
+  if (folder.kind != platform::FileKind::kFolder ||
+      platform::StatusOf(InRunFolder(kRunMarkName).c_str(), platform::Links::kNotFollowed, mark) !=
+          platform::kSuccess ||
+      mark.kind != platform::FileKind::kRegular) {
     CheckIo(platform::kErrorAccessDenied);
   }
   CheckIo(platform::RemoveTree(kRunFolderName, kRunMarkName));
@@ -28,10 +30,9 @@ HLPMAP_ROUTINE void ClearRunFolder() {
 namespace {
 
 // Makes the mark, an empty file. No log writes into the run folder, which the run made.
-platform::SystemError MakeMark(const platform::FileIdentity& helpFile) {
+platform::SystemError MakeMark(const platform::KeptFiles& kept) {
   platform::File mark;
-  const platform::SystemError made =
-      mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), helpFile, {});
+  const platform::SystemError made = mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), kept);
   // Nothing was written: the close loses nothing.
   if (made == platform::kSuccess) static_cast<void>(mark.Close());
   return made;
@@ -39,43 +40,45 @@ platform::SystemError MakeMark(const platform::FileIdentity& helpFile) {
 
 // Removes the run folder. One that cannot go whole gets its mark again, so that the next run
 // still knows it as a run's.
-platform::SystemError RemoveRunFolder(const platform::FileIdentity& helpFile) {
+platform::SystemError RemoveRunFolder(const platform::KeptFiles& kept) {
   const platform::SystemError removed = platform::RemoveTree(kRunFolderName, kRunMarkName);
   if (removed != platform::kSuccess) {
     // The removal's error is the one reported. A mark that cannot be made again leaves a
     // folder that the user removes.
-    static_cast<void>(MakeMark(helpFile));
+    static_cast<void>(MakeMark(kept));
   }
   return removed;
 }
 
 }  // namespace
 
-HLPMAP_ROUTINE void MakeRunFolder(const platform::FileIdentity& helpFile) {
+HLPMAP_ROUTINE void MakeRunFolder(const platform::KeptFiles& kept) {
   CheckIo(platform::MakeFolder(kRunFolderName));
-  const platform::SystemError made = MakeMark(helpFile);
+  const platform::SystemError made = MakeMark(kept);
   if (made != platform::kSuccess) {
     // The error that stopped the making is the one reported.
-    static_cast<void>(RemoveRunFolder(helpFile));
+    static_cast<void>(RemoveRunFolder(kept));
     CheckIo(made);
   }
 }
 
-HLPMAP_ROUTINE bool TakePair(bool extracted, const platform::FileIdentity& helpFile) {
+HLPMAP_ROUTINE bool TakePair(bool extracted, const platform::KeptFiles& kept) {
   bool moved = extracted;
   platform::SystemError error = platform::kSuccess;
   for (const char* name : {kIvbFileName, kStringsFileName}) {
     const std::string left = InRunFolder(name);
-    platform::FileKind kind = platform::FileKind::kNone;
+    platform::FileStatus found;
     // A folder of the name is no file: it stays to go with the run folder.
-    moved = moved && platform::FindName(left.c_str(), kind) == platform::kSuccess &&
-            kind != platform::FileKind::kFolder;
+    moved = moved &&
+            platform::StatusOf(left.c_str(), platform::Links::kNotFollowed, found) ==
+                platform::kSuccess &&
+            found.kind != platform::FileKind::kFolder;
     if (moved) error = platform::RenameFile(left.c_str(), name);
     moved = moved && error == platform::kSuccess;
   }
-  const platform::SystemError removed = RemoveRunFolder(helpFile);
+  const platform::SystemError removed = RemoveRunFolder(kept);
   // A run that ends here leaves no pair, whole or half.
-  if (error != platform::kSuccess || removed != platform::kSuccess) RemovePair(helpFile);
+  if (error != platform::kSuccess || removed != platform::kSuccess) RemovePair(kept);
   CheckIo(error);
   CheckIo(removed);
   return moved;

@@ -17,11 +17,11 @@ void ClearRunFolder();
 
 // Makes the run folder, with its mark. Where that fails, whatever it made goes, and the run ends
 // with the system's error.
-void MakeRunFolder(const platform::FileIdentity& helpFile);
+void MakeRunFolder(const platform::KeptFiles& kept);
 
 // Moves "#IVB" and "#STRINGS" from the run folder into the help file's folder, each only where
 // 7-Zip left it as no folder. Where `extracted` is false, nothing is moved. Then the run folder
 // goes, with whatever else 7-Zip wrote. Returns whether both were moved. A move or a removal that
 // fails ends the run with the system's error, once the run folder and the pair have gone as far
 // as they can. A run folder that stays keeps its mark where it can, for the next run to clear.
-bool TakePair(bool extracted, const platform::FileIdentity& helpFile);
+bool TakePair(bool extracted, const platform::KeptFiles& kept);

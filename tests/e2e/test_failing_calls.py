@@ -56,7 +56,8 @@ def each(calls, why):
 FALLBACKS = {
     # The 7-Zip that the registry names is logged as located only where it is seen to be there;
     # whether it starts decides the run.
-    **each([("stat", "7z.exe"), ("getFileAttributesA", "7z.exe")],
+    **each([("stat", "7z.exe"), ("createFileA", "7z.exe"),
+            ("getFileInformationByHandle", "7z.exe")],
            "a 7-Zip that cannot be looked at is not logged as located"),
     # A start folder that cannot be named, or spelled, is logged blank; an absolute argument needs
     # none.
@@ -98,8 +99,8 @@ HARMLESS = {
     # it ends the run.
     **each([("close", name) for name in ("HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg",
                                          "#IVB", "#STRINGS", "#RUN")] +
-           [("closeHandle", name) for name in (".", "app.chm", "#IVB", "#STRINGS", "MAP.H",
-                                               "#RUN", "#HLPMAP")],
+           [("closeHandle", name) for name in (".", "app.chm", "7z.exe", "#IVB", "#STRINGS",
+                                               "MAP.H", "#RUN", "#HLPMAP")],
            "nothing was written through it: its close loses nothing"),
     ("closeHandle", "createProcessA"): "the handles of a 7-Zip that has ended: their close "
                                        "changes nothing of it",

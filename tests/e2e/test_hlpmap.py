@@ -88,7 +88,7 @@ class FatalErrors(ToolTest):
         callers = self.fails_with("Exception : Unknown Run-Time error : 131", 1,
                                   HEADER + record(1, 1) + record(2, 0), b"\0A\0")
         self.assertEqual(routine_at(TOOL, callers[0]),
-                         "ConvertContextMap(ExtractedPair const&, LogTargets const&)")
+                         "ConvertContextMap(ExtractedPair const&)")
 
 
 class UnwritableOutput(ToolTest):

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExtractedPair pair;
     Require(platform::FindLeftFile("#IVB", pair.ivb) == platform::kSuccess &&
             platform::FindLeftFile("#STRINGS", pair.strings) == platform::kSuccess);
-    ConvertContextMap(pair, {});
+    ConvertContextMap(pair);
   } catch (const RaisedError& raised) {
     // The error must be the one of the expected number, with its class and message.
     failed = true;

@@ -135,8 +135,8 @@ class ConverterTest : public ::testing::Test {
     CaptureConsole();
     std::string error;
     try {
-      ConvertContextMap(FoundPair(), {});
-      RemovePair(platform::FileIdentity{});
+      ConvertContextMap(FoundPair());
+      RemovePair(platform::KeptFiles{});
     } catch (const RaisedError& raised) {
       error = raised.error->ClassName() + " : " + raised.error->Message();
     }

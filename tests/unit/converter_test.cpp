@@ -261,14 +261,15 @@ TEST_F(ConverterTest, AReadOnlyInputOrMapIsAccessDenied) {
 // and no creation of the map reaches it, and the map is not emptied.
 TEST_F(ConverterTest, NoRemovalOrCreationReachesTheHelpFile) {
   Put("app.chm", "ITSF");
-  platform::FileIdentity helpFile;
-  ASSERT_EQ(platform::IdentityOf("app.chm", helpFile), platform::kSuccess);
+  platform::FileStatus help;
+  ASSERT_EQ(platform::StatusOf("app.chm", platform::Links::kFollowed, help), platform::kSuccess);
+  const platform::KeptFiles kept{help.identity, {}, {}};
   for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName}) {
     fs::create_hard_link("app.chm", name);
     platform::File map;
     const platform::SystemError result = name == kMapFileName
-                                             ? map.CreateAlways(name, helpFile, {})
-                                             : platform::RemoveFile(name, helpFile);
+                                             ? map.CreateAlways(name, kept)
+                                             : platform::RemoveFile(name, kept);
     EXPECT_EQ(result, platform::kErrorAccessDenied) << name;
     EXPECT_EQ(Snapshot(name), "ITSF") << name;
     fs::remove(name);
@@ -276,35 +277,41 @@ TEST_F(ConverterTest, NoRemovalOrCreationReachesTheHelpFile) {
   // Files of their own go, and are emptied.
   Put("#IVB", "1");
   Put("MAP.H", "#define EARLIER\t1\r\n");
-  EXPECT_EQ(platform::RemoveFile(kIvbFileName, helpFile), platform::kSuccess);
+  EXPECT_EQ(platform::RemoveFile(kIvbFileName, kept), platform::kSuccess);
   EXPECT_FALSE(fs::exists(kIvbFileName));
   {
     platform::File map;
-    EXPECT_EQ(map.CreateAlways(kMapFileName, helpFile, {}), platform::kSuccess);
+    EXPECT_EQ(map.CreateAlways(kMapFileName, kept), platform::kSuccess);
   }
   EXPECT_EQ(Snapshot(kMapFileName), "");
   EXPECT_EQ(Snapshot("app.chm"), "ITSF");
 }
 
-// A map that became a link of a file that a standard stream writes into is refused unchanged,
-// whichever stream it is. A stream into another file, or into none, lets the map be emptied.
-TEST_F(ConverterTest, NoCreationReachesAFileThatALogTargetWritesInto) {
+// A map or a pair's file that became a link of a file that a standard stream writes into is
+// refused unchanged, whichever stream it is. A stream into another file, or into none, lets the
+// map be emptied and the pair's file go.
+TEST_F(ConverterTest, NoRemovalOrCreationReachesAFileThatALogTargetWritesInto) {
   Put("log", "earlier");
   Put("other", "");
-  platform::FileIdentity log, other;
-  ASSERT_EQ(platform::IdentityOf("log", log), platform::kSuccess);
-  ASSERT_EQ(platform::IdentityOf("other", other), platform::kSuccess);
+  platform::FileStatus log, other;
+  ASSERT_EQ(platform::StatusOf("log", platform::Links::kFollowed, log), platform::kSuccess);
+  ASSERT_EQ(platform::StatusOf("other", platform::Links::kFollowed, other), platform::kSuccess);
   fs::create_hard_link("log", kMapFileName);
-  const platform::StreamTarget intoLog[][2] = {{log, std::nullopt}, {std::nullopt, log}};
-  for (const auto& targets : intoLog) {
+  fs::create_hard_link("log", kIvbFileName);
+  const platform::KeptFiles intoLog[] = {{{}, log.identity, std::nullopt},
+                                         {{}, std::nullopt, log.identity}};
+  for (const platform::KeptFiles& kept : intoLog) {
     platform::File map;
-    EXPECT_EQ(map.CreateAlways(kMapFileName, {}, targets), platform::kErrorAccessDenied);
+    EXPECT_EQ(map.CreateAlways(kMapFileName, kept), platform::kErrorAccessDenied);
+    EXPECT_EQ(platform::RemoveFile(kIvbFileName, kept), platform::kErrorAccessDenied);
     EXPECT_EQ(Snapshot("log"), "earlier");
   }
-  const platform::StreamTarget elsewhere[] = {other, std::nullopt};
+  const platform::KeptFiles elsewhere{{}, other.identity, std::nullopt};
   {
     platform::File map;
-    EXPECT_EQ(map.CreateAlways(kMapFileName, {}, elsewhere), platform::kSuccess);
+    EXPECT_EQ(map.CreateAlways(kMapFileName, elsewhere), platform::kSuccess);
   }
+  EXPECT_EQ(platform::RemoveFile(kIvbFileName, elsewhere), platform::kSuccess);
+  EXPECT_FALSE(fs::exists(kIvbFileName));
   EXPECT_EQ(Snapshot("log"), "");
 }

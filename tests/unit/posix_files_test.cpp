@@ -47,7 +47,7 @@ TEST(PosixFile, OnlyRegularFilesOpen) {
     platform::File input;
     EXPECT_EQ(input.OpenExisting({path, nullptr}), platform::kErrorAccessDenied) << path;
     platform::File output;
-    EXPECT_EQ(output.CreateAlways(path.c_str(), {}, {}), platform::kErrorAccessDenied) << path;
+    EXPECT_EQ(output.CreateAlways(path.c_str(), {}), platform::kErrorAccessDenied) << path;
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
@@ -184,7 +184,8 @@ TEST(PosixFile, AFileIsHeldToItsOwnFinding) {
             platform::kErrorAccessDenied);
 }
 
-// Only a regular file, or a link to one, is a file that 7-Zip can read to its end.
+// Only a regular file, or a link to one, is a file that 7-Zip can read to its end. A link that is
+// not followed is seen itself, with an identity of its own.
 TEST(PosixFile, OnlyARegularFileIsFoundAsOneToReadWhole) {
   ScratchFolder folder("hlpmap-posix-files-");
   const fs::path regular = folder.Path() / "regular";
@@ -196,19 +197,36 @@ TEST(PosixFile, OnlyARegularFileIsFoundAsOneToReadWhole) {
   const fs::path linkToDevice = folder.Path() / "device";
   fs::create_symlink("/dev/zero", linkToDevice);
   using Kind = platform::FileKind;
-  const std::pair<fs::path, Kind> cases[] = {
-      {regular, Kind::kRegular},    {linkToRegular, Kind::kRegular}, {fifo, Kind::kOther},
-      {linkToDevice, Kind::kOther}, {folder.Path(), Kind::kFolder},
+  using platform::Links;
+  struct Case {
+    fs::path path;
+    Links links;
+    Kind kind;
+    bool isTheRegularFile;
   };
-  for (const auto& [path, expected] : cases) {
-    Kind kind = Kind::kNone;
-    EXPECT_EQ(platform::FindFile(path.c_str(), kind), platform::kSuccess) << path;
-    EXPECT_EQ(kind, expected) << path;
+  const Case cases[] = {
+      {regular, Links::kFollowed, Kind::kRegular, true},
+      {regular, Links::kNotFollowed, Kind::kRegular, true},
+      {linkToRegular, Links::kFollowed, Kind::kRegular, true},
+      {linkToRegular, Links::kNotFollowed, Kind::kOther, false},
+      {fifo, Links::kFollowed, Kind::kOther, false},
+      {linkToDevice, Links::kFollowed, Kind::kOther, false},
+      {folder.Path(), Links::kFollowed, Kind::kFolder, false},
+  };
+  platform::FileStatus file;
+  ASSERT_EQ(platform::StatusOf(regular.c_str(), Links::kFollowed, file), platform::kSuccess);
+  for (const Case& test : cases) {
+    platform::FileStatus status;
+    EXPECT_EQ(platform::StatusOf(test.path.c_str(), test.links, status), platform::kSuccess)
+        << test.path;
+    EXPECT_EQ(status.kind, test.kind) << test.path;
+    EXPECT_EQ(status.identity == file.identity, test.isTheRegularFile) << test.path;
   }
-  Kind kind = Kind::kRegular;
-  EXPECT_EQ(platform::FindFile((folder.Path() / "missing").c_str(), kind),
+  platform::FileStatus status{Kind::kRegular, file.identity};
+  EXPECT_EQ(platform::StatusOf((folder.Path() / "missing").c_str(), Links::kFollowed, status),
             platform::kErrorFileNotFound);
-  EXPECT_EQ(kind, Kind::kNone);
+  EXPECT_EQ(status.kind, Kind::kNone);
+  EXPECT_NE(status.identity, file.identity);
 }
 
 // "MAP.H" gets the mode that the umask leaves, as any program's new file does.
@@ -220,7 +238,7 @@ TEST(PosixFile, ANewFileGetsTheModeThatTheUmaskLeaves) {
     fs::remove(path);
     const mode_t before = umask(mask);
     platform::File map;
-    const platform::SystemError created = map.CreateAlways(path.c_str(), {}, {});
+    const platform::SystemError created = map.CreateAlways(path.c_str(), {});
     umask(before);
     ASSERT_EQ(created, platform::kSuccess) << mask;
     struct stat status {};

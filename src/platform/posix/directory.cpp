@@ -72,16 +72,16 @@ SystemError SystemPathOf(const std::string& name, const std::string& fullPath, s
     path = fullPath;
     return kSuccess;
   }
-  FileIdentity named;
-  FileIdentity expanded;
-  const SystemError error = IdentityOf(name.c_str(), named);
+  FileStatus named;
+  FileStatus expanded;
+  const SystemError error = StatusOf(name.c_str(), Links::kFollowed, named);
   if (error != kSuccess) return error;
-  const SystemError expandedError = IdentityOf(fullPath.c_str(), expanded);
+  const SystemError expandedError = StatusOf(fullPath.c_str(), Links::kFollowed, expanded);
   if (expandedError != kSuccess && expandedError != kErrorFileNotFound &&
       expandedError != kErrorPathNotFound) {
     return expandedError;
   }
-  if (expandedError == kSuccess && expanded == named) {
+  if (expandedError == kSuccess && expanded.identity == named.identity) {
     path = fullPath;
     return kSuccess;
   }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -33,6 +32,12 @@ FileIdentity IdentityOfStatus(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// Looks at the name once: stat follows a link, lstat sees the link itself.
+int Look(const char* name, Links links, struct stat& status) {
+  return SystemCall(links == Links::kFollowed ? &SystemCalls::stat : &SystemCalls::lstat, name,
+                    status);
+}
+
 // A link is kOther where lstat looked at it.
 FileKind KindOf(const struct stat& status) {
   return S_ISDIR(status.st_mode)   ? FileKind::kFolder
@@ -58,7 +63,7 @@ bool SameState(const struct stat& a, const struct stat& b) {
 // read-only file, though its owner and root could write it. The name is looked at first; what
 // opened (without waiting) is looked at again, in case the name changed in between.
 SystemError Open(const char* name, int flags, std::intptr_t& handle, struct stat& status) {
-  const int looked = SystemCall(&SystemCalls::stat, name, status);
+  const int looked = Look(name, Links::kFollowed, status);
   if (looked != 0 && looked != ENOENT) return SystemErrorFromErrno(looked);
   if (looked == 0 &&
       (!S_ISREG(status.st_mode) || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
@@ -119,15 +124,11 @@ SystemError File::OpenExisting(const LeftFile& file) {
 }
 
 // Opened without O_TRUNC: the file is emptied only once it is known to be none of those kept.
-SystemError File::CreateAlways(const char* name, const FileIdentity& keep,
-                               std::span<const StreamTarget> logTargets) {
+SystemError File::CreateAlways(const char* name, const KeptFiles& kept) {
   struct stat status {};
   SystemError error = Open(name, O_WRONLY | O_CREAT, handle_, status);
   if (error != kSuccess) return error;
-  const FileIdentity opened = IdentityOfStatus(status);
-  if (opened == keep || std::ranges::any_of(logTargets, [&](const StreamTarget& target) {
-        return WritesInto(target, std::span(&opened, 1));
-      })) {
+  if (kept.Hold(IdentityOfStatus(status))) {
     error = kErrorAccessDenied;
   } else if (status.st_size != 0) {
     error = SystemErrorFromErrno(SystemCall(&SystemCalls::ftruncate, Descriptor(handle_), 0));
@@ -139,7 +140,7 @@ SystemError File::CreateAlways(const char* name, const FileIdentity& keep,
 SystemError File::Unchanged() const {
   struct stat now {};
   if (openedAs_ == nullptr) return kSuccess;
-  const int error = SystemCall(&SystemCalls::stat, openedAs_->name.c_str(), now);
+  const int error = Look(openedAs_->name.c_str(), Links::kFollowed, now);
   if (error != 0 && error != ENOENT) return SystemErrorFromErrno(error);
   return error == 0 && SameState(now, openedAs_->status) ? kSuccess : kErrorSharingViolation;
 }
@@ -201,43 +202,21 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
   return kSuccess;
 }
 
-namespace {
-
-// The kind of what the look (stat, or lstat for the name itself) sees at the name.
-SystemError KindSeenBy(int (*SystemCalls::*look)(const char*, struct stat&), const char* name,
-                       FileKind& kind) {
-  struct stat status {};
-  kind = FileKind::kNone;
-  const int error = SystemCall(look, name, status);
+SystemError StatusOf(const char* name, Links links, FileStatus& status) {
+  struct stat seen {};
+  status = {};
+  const int error = Look(name, links, seen);
   if (error != 0) return SystemErrorFromErrno(error);
-  kind = KindOf(status);
+  status = {KindOf(seen), IdentityOfStatus(seen)};
   return kSuccess;
-}
-
-}  // namespace
-
-SystemError FindFile(const char* name, FileKind& kind) {
-  return KindSeenBy(&SystemCalls::stat, name, kind);
-}
-
-SystemError FindName(const char* name, FileKind& kind) {
-  return KindSeenBy(&SystemCalls::lstat, name, kind);
 }
 
 SystemError FindLeftFile(const char* name, LeftFile& file) {
   struct stat status {};
-  const int error = SystemCall(&SystemCalls::stat, name, status);
+  const int error = Look(name, Links::kFollowed, status);
   if (error != 0) return SystemErrorFromErrno(error);
   if (S_ISDIR(status.st_mode)) return kErrorAccessDenied;
   file = {name, std::make_shared<const LeftFile::FoundAs>(LeftFile::FoundAs{status})};
-  return kSuccess;
-}
-
-SystemError IdentityOf(const char* name, FileIdentity& identity) {
-  struct stat status {};
-  const int error = SystemCall(&SystemCalls::stat, name, status);
-  if (error != 0) return SystemErrorFromErrno(error);
-  identity = IdentityOfStatus(status);
   return kSuccess;
 }
 
@@ -253,16 +232,14 @@ SystemError TargetOf(StandardStream stream, StreamTarget& target) {
   return kSuccess;
 }
 
-bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files) {
-  return target && std::ranges::find(files, *target) != files.end();
-}
+bool WritesInto(const StreamTarget& target, const FileIdentity& file) { return target == file; }
 
-// The name itself is looked at, not what a link leads to: the link is what goes.
-SystemError RemoveFile(const char* name, const FileIdentity& keep) {
+// The name itself is looked at, not what a link leads to, because the link is what goes.
+SystemError RemoveFile(const char* name, const KeptFiles& kept) {
   struct stat status {};
-  const int error = SystemCall(&SystemCalls::lstat, name, status);
+  const int error = Look(name, Links::kNotFollowed, status);
   if (error != 0) return SystemErrorFromErrno(error);
-  if (IdentityOfStatus(status) == keep) return kErrorAccessDenied;
+  if (kept.Hold(IdentityOfStatus(status))) return kErrorAccessDenied;
   return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name));
 }
 

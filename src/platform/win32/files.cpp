@@ -27,20 +27,6 @@ FileIdentity IdentityOfInformation(const BY_HANDLE_FILE_INFORMATION& information
           (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
-// What the system tells of the file that the name leads to, opened only to ask; with
-// FILE_FLAG_OPEN_REPARSE_POINT in `flags`, of a link itself.
-SystemError FileInformation(const char* name, DWORD flags,
-                            BY_HANDLE_FILE_INFORMATION& information) {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  DWORD error = SystemCall(&SystemCalls::createFileA, name, 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | flags, file);
-  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
-  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask: its close loses nothing
-  return SystemErrorOf(error);
-}
-
 // The most bytes that one call moves.
 constexpr std::size_t kMaxTransfer = 0x7FFFFFFF;
 
@@ -88,17 +74,12 @@ SystemError File::OpenExisting(const LeftFile& file) {
 
 // Opened with OPEN_ALWAYS: the file is emptied only once it is known to be none of those kept. Its
 // identity needs the right to read its attributes, which GENERIC_WRITE lacks.
-SystemError File::CreateAlways(const char* name, const FileIdentity& keep,
-                               std::span<const StreamTarget> logTargets) {
+SystemError File::CreateAlways(const char* name, const KeptFiles& kept) {
   const SystemError opened = Open(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, handle_);
   if (opened != kSuccess) return opened;
   BY_HANDLE_FILE_INFORMATION information{};
   DWORD error = SystemCall(&SystemCalls::getFileInformationByHandle, Handle(handle_), information);
-  const FileIdentity identity = IdentityOfInformation(information);
-  if (error == ERROR_SUCCESS &&
-      (identity == keep || std::ranges::any_of(logTargets, [&](const StreamTarget& target) {
-         return WritesInto(target, std::span(&identity, 1));
-       }))) {
+  if (error == ERROR_SUCCESS && kept.Hold(IdentityOfInformation(information))) {
     error = ERROR_ACCESS_DENIED;
   } else if (error == ERROR_SUCCESS &&
              (information.nFileSizeHigh != 0 || information.nFileSizeLow != 0)) {
@@ -159,42 +140,41 @@ SystemError WriteWhole(HANDLE file, std::string_view bytes, std::size_t& written
   return kSuccess;
 }
 
-SystemError FindFile(const char* name, FileKind& kind) {
-  kind = FileKind::kNone;
-  DWORD attributes = 0;
-  const DWORD error = SystemCall(&SystemCalls::getFileAttributesA, name, attributes);
+// The file is opened only to ask. A reparse point (a link or a junction) that is not followed is
+// the name itself.
+SystemError StatusOf(const char* name, Links links, FileStatus& status) {
+  status = {};
+  const bool followed = links == Links::kFollowed;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error =
+      SystemCall(&SystemCalls::createFileA, name, 0,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                 FILE_FLAG_BACKUP_SEMANTICS | (followed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), file);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kFolder : FileKind::kRegular;
+  BY_HANDLE_FILE_INFORMATION information{};
+  error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
+  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask: its close loses nothing
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  const DWORD attributes = information.dwFileAttributes;
+  if (!followed && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    status.kind = FileKind::kOther;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    status.kind = FileKind::kFolder;
+  } else {
+    status.kind = FileKind::kRegular;
+  }
+  status.identity = IdentityOfInformation(information);
   return kSuccess;
 }
 
-// A reparse point (a link or a junction) is the name itself.
-SystemError FindName(const char* name, FileKind& kind) {
-  kind = FileKind::kNone;
-  DWORD attributes = 0;
-  const DWORD error = SystemCall(&SystemCalls::getFileAttributesA, name, attributes);
-  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileKind::kOther
-         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? FileKind::kFolder
-                                                          : FileKind::kRegular;
-  return kSuccess;
-}
-
-// The share modes of the opens keep the file from writers; nothing needs noting.
+// The share modes of the opens keep the file from writers, so nothing needs noting.
 SystemError FindLeftFile(const char* name, LeftFile& file) {
-  FileKind kind = FileKind::kNone;
-  const SystemError error = FindFile(name, kind);
+  FileStatus status;
+  const SystemError error = StatusOf(name, Links::kFollowed, status);
   if (error != kSuccess) return error;
-  if (kind == FileKind::kFolder) return kErrorAccessDenied;
+  if (status.kind == FileKind::kFolder) return kErrorAccessDenied;
   file = {name, nullptr};
   return kSuccess;
-}
-
-SystemError IdentityOf(const char* name, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  const SystemError error = FileInformation(name, 0, information);
-  if (error == kSuccess) identity = IdentityOfInformation(information);
-  return error;
 }
 
 // A stream's handle may lack the right to read attributes that GetFileInformationByHandle needs:
@@ -223,19 +203,17 @@ SystemError TargetOf(StandardStream stream, StreamTarget& target) {
 }
 
 // A target of no known volume (Wine's) is told by its file index alone.
-bool WritesInto(const StreamTarget& target, std::span<const FileIdentity> files) {
-  return target && std::ranges::any_of(files, [&](const FileIdentity& file) {
-           return file.index == target->index &&
-                  (target->volume == 0 || file.volume == target->volume);
-         });
+bool WritesInto(const StreamTarget& target, const FileIdentity& file) {
+  return target && file.index == target->index &&
+         (target->volume == 0 || file.volume == target->volume);
 }
 
-// The name itself is looked at, not what a link leads to: the link is what goes.
-SystemError RemoveFile(const char* name, const FileIdentity& keep) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  const SystemError looked = FileInformation(name, FILE_FLAG_OPEN_REPARSE_POINT, information);
+// The name itself is looked at, not what a link leads to, because the link is what goes.
+SystemError RemoveFile(const char* name, const KeptFiles& kept) {
+  FileStatus status;
+  const SystemError looked = StatusOf(name, Links::kNotFollowed, status);
   if (looked != kSuccess) return looked;
-  if (IdentityOfInformation(information) == keep) return kErrorAccessDenied;
+  if (kept.Hold(status.identity)) return kErrorAccessDenied;
   return SystemErrorOf(SystemCall(&SystemCalls::deleteFileA, name));
 }
 

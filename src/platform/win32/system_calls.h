@@ -35,7 +35,6 @@ struct SystemCalls {
   DWORD (*findFirstFileW)(const wchar_t* pattern, WIN32_FIND_DATAW& found, HANDLE& search);
   DWORD (*findNextFileW)(HANDLE search, WIN32_FIND_DATAW& found);
   void (*findClose)(HANDLE search);  // a search only read: its close loses nothing
-  DWORD (*getFileAttributesA)(const char* name, DWORD& attributes);
   DWORD (*getFileAttributesW)(const wchar_t* name, DWORD& attributes);
   DWORD (*getFileInformationByHandle)(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);
   DWORD (*getFileType)(HANDLE file, DWORD& type);

@@ -159,7 +159,6 @@ const SystemCalls counted = {
     COUNTED(findFirstFileW),
     COUNTED(findNextFileW),
     .findClose = system.findClose,
-    COUNTED(getFileAttributesA),
     COUNTED(getFileAttributesW),
     COUNTED(getFileInformationByHandle),
     COUNTED(getFileType),
