@@ -33,7 +33,7 @@ HLPMAP_ROUTINE platform::KeptFiles KeepApart(const std::string& helpFile,
     platform::FileStatus found;
     const platform::SystemError looked =
         platform::StatusOf(name, platform::Links::kFollowed, found);
-    // No file of that name: none to lose. One that cannot be looked at might be the help file.
+    // No file of that name means none to lose. One that cannot be looked at might be the help file.
     if (looked == platform::kErrorFileNotFound) continue;
     CheckIo(looked);
     if (kept.Hold(found.identity)) CheckIo(platform::kErrorAccessDenied);

@@ -21,8 +21,8 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// What a name leads to. Only a regular file can be read to its end: a FIFO, a device or a socket
-// (POSIX) may keep its reader waiting for ever.
+// What a name leads to. Only a regular file can be read to its end, because a FIFO, a device or a
+// socket (POSIX) may keep its reader waiting for ever.
 enum class FileKind { kNone, kRegular, kFolder, kOther };
 
 // What one look at a name sees.
@@ -86,8 +86,8 @@ class File {
   SystemError OpenExisting(const LeftFile& file);
   // Creates the file, or empties it, for writing; others may only read it. Only a regular file is
   // written (else kErrorAccessDenied), because a FIFO of that name could keep the run waiting. A
-  // file of those kept is refused likewise, before it changes: a name in another case, or a link
-  // made since, may lead to it.
+  // file of those kept is refused likewise, before it changes, because a name in another case, or
+  // a link made since, may lead to it.
   SystemError CreateAlways(const char* name, const KeptFiles& kept);
   // After OpenExisting: kErrorSharingViolation once another process has replaced or written the
   // file (its size or times differ), which Windows' share mode rules out.

@@ -73,7 +73,7 @@ HLPMAP_ROUTINE std::string FullPath(const std::string& chmArgument, const std::s
   switch (AnchorOf(chmArgument, platform::NativePathStyle())) {
     case Anchor::kWorkDir: CheckIo(startFolderError); break;
     case Anchor::kDrive:
-      // Only Windows names have drives: the call is not there on POSIX.
+      // The call is there only on Windows, because only Windows names have drives.
       if constexpr (platform::NativePathStyle() == platform::PathStyle::kWindows) {
         CheckIo(platform::DriveDirectory(chmArgument.front(), driveDirectory));
       }
@@ -84,7 +84,7 @@ HLPMAP_ROUTINE std::string FullPath(const std::string& chmArgument, const std::s
 }
 
 // The help file's path as the system reaches it. One the system cannot resolve ends the run with
-// its error: the text's file may be another.
+// its error, because the text's file may be another.
 HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
                                       const std::string& expandedPath) {
   std::string path;
@@ -92,8 +92,9 @@ HLPMAP_ROUTINE std::string SystemPath(const std::string& chmArgument,
   return path;
 }
 
-// The pair that 7-Zip left, where it ended by itself with 0: one that failed, or was ended, may
-// have left a pair cut short. 7-Zip writes into the run folder, which goes before this returns.
+// The pair that 7-Zip left, only where it ended by itself with 0, because one that failed or was
+// ended may have left a pair cut short. 7-Zip writes into the run folder, which goes before this
+// returns.
 HLPMAP_ROUTINE std::optional<ExtractedPair> ExtractPair(const std::string& sevenZipProgram,
                                                         const std::string& chmFullPath,
                                                         const platform::KeptFiles& kept) {
@@ -127,21 +128,21 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   LogLine(ShortText::Join({chmArgument, kExpandedArrow, expandedPath}));
   const std::string chmFullPath = SystemPath(chmArgument, expandedPath);
   LogLine(ShortText::Join({kGoToLine, chmFullPath, kGoToLineEnd}));
-  // Anchored in the start folder: a relative "Path" must not lead to a program of that name in
-  // the help file's folder. Nothing runs where the start folder cannot be named.
+  // Anchored in the start folder, because a relative "Path" must not lead to a program of that
+  // name in the help file's folder. Nothing runs where the start folder cannot be named.
   std::string sevenZipProgram;
   const platform::SystemError programError =
       platform::AbsoluteName(sevenZipDir + std::string(kSevenZipProgramName), sevenZipProgram);
 
   const std::string folder = FolderPart(chmFullPath, platform::NativePathStyle());
   if (platform::EnterWorkDir(folder) != platform::kSuccess) {
-    // Written whole, unlike every other joined line: a folder name cut short would mislead.
+    // Written whole, unlike every other joined line, because a folder name cut short would mislead.
     LogLine(std::string(kCannotChangeLine) + folder);
     // The start folder is no place for this help file's pair or map.
     platform::EndProcess(kExtractionFailedStatus);
   }
-  // Runs in one folder take turns from here to their end: one run's 7-Zip cannot put its pair,
-  // or take it away, under another run's feet.
+  // Runs in one folder take turns from here to their end, so that one run's 7-Zip cannot put its
+  // pair, or take it away, under another run's feet.
   CheckIo(platform::LockWorkDir());
 
   // Echoed in two pieces, each cut at 255 bytes on its own and with no blank between them,

@@ -10,7 +10,7 @@ std::string InRunFolder(const char* name) {
   return std::string(kRunFolderName) + Separator(platform::NativePathStyle()) + name;
 }
 
-// A link is not followed: what it leads to is not the run's.
+// A link is not followed, because what it leads to is not the run's.
 HLPMAP_ROUTINE void ClearRunFolder() {
   platform::FileStatus folder;
   const platform::SystemError looked =
@@ -33,7 +33,7 @@ namespace {
 platform::SystemError MakeMark(const platform::KeptFiles& kept) {
   platform::File mark;
   const platform::SystemError made = mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), kept);
-  // Nothing was written: the close loses nothing.
+  // Nothing was written, so the close loses nothing.
   if (made == platform::kSuccess) static_cast<void>(mark.Close());
   return made;
 }
@@ -68,7 +68,7 @@ HLPMAP_ROUTINE bool TakePair(bool extracted, const platform::KeptFiles& kept) {
   for (const char* name : {kIvbFileName, kStringsFileName}) {
     const std::string left = InRunFolder(name);
     platform::FileStatus found;
-    // A folder of the name is no file: it stays to go with the run folder.
+    // A folder of the name is no file, so it stays to go with the run folder.
     moved = moved &&
             platform::StatusOf(left.c_str(), platform::Links::kNotFollowed, found) ==
                 platform::kSuccess &&

@@ -18,7 +18,7 @@ struct LeftFile::FoundAs {
 };
 
 // What an input was when it was opened. POSIX has no share modes to keep writers out, so the
-// tool looks again before it deletes the inputs: a file replaced, cut or written changed these.
+// tool looks again before it deletes the inputs. A file replaced, cut or written changes these.
 struct File::OpenedAs {
   std::string name;
   struct stat status;
@@ -58,10 +58,10 @@ bool SameState(const struct stat& a, const struct stat& b) {
   return IdentityOfStatus(a) == IdentityOfStatus(b) && a.st_size == b.st_size && sameTimes;
 }
 
-// Only regular files are opened: opening a FIFO or a device could wait for a peer, and reading
-// one need not end. A file with no write bit in its mode is refused, as Windows refuses a
-// read-only file, though its owner and root could write it. The name is looked at first; what
-// opened (without waiting) is looked at again, in case the name changed in between.
+// Only regular files are opened, because opening a FIFO or a device could wait for a peer, and
+// reading one need not end. A file with no write bit in its mode is refused, like a read-only file
+// on Windows, though its owner and root could write it. The name is looked at first. What opened
+// (without waiting) is looked at again, in case the name changed in between.
 SystemError Open(const char* name, int flags, std::intptr_t& handle, struct stat& status) {
   const int looked = Look(name, Links::kFollowed, status);
   if (looked != 0 && looked != ENOENT) return SystemErrorFromErrno(looked);
@@ -76,14 +76,15 @@ SystemError Open(const char* name, int flags, std::intptr_t& handle, struct stat
   // O_NONBLOCK changes nothing for a regular file, so it stays.
   const int checked = SystemCall(&SystemCalls::fstat, descriptor, status);
   if (checked != 0 || !S_ISREG(status.st_mode)) {
-    SystemCall(&SystemCalls::close, descriptor);  // opened for nothing: its close changes nothing
+    // Opened for nothing, so its close changes nothing.
+    SystemCall(&SystemCalls::close, descriptor);
     return checked != 0 ? SystemErrorFromErrno(checked) : kErrorAccessDenied;
   }
   handle = descriptor;
   return kSuccess;
 }
 
-// Reads until `wanted` bytes are in or the file ends: the system may give fewer than asked.
+// Reads until `wanted` bytes are in or the file ends, because the system may give fewer than asked.
 // `read` makes one call for the bytes after `done`; none is made once `available` bytes are in.
 template <typename Read>
 SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& got, Read read) {
@@ -116,7 +117,7 @@ SystemError File::OpenExisting(const LeftFile& file) {
   if (result != kSuccess) return result;
   // A file changed between its finding and this open holds what its finder did not leave.
   if (file.foundAs != nullptr && !SameState(status, file.foundAs->status)) {
-    static_cast<void>(Close());  // nothing was written: its close loses nothing
+    static_cast<void>(Close());  // nothing was written, so its close loses nothing
     return kErrorSharingViolation;
   }
   openedAs_ = std::make_unique<OpenedAs>(OpenedAs{file.name, status});
@@ -133,7 +134,7 @@ SystemError File::CreateAlways(const char* name, const KeptFiles& kept) {
   } else if (status.st_size != 0) {
     error = SystemErrorFromErrno(SystemCall(&SystemCalls::ftruncate, Descriptor(handle_), 0));
   }
-  if (error != kSuccess) static_cast<void>(Close());  // nothing was written: it loses nothing
+  if (error != kSuccess) static_cast<void>(Close());  // nothing was written, so it loses nothing
   return error;
 }
 
@@ -196,7 +197,7 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
       continue;
     }
     if (error != 0) return SystemErrorFromErrno(error);
-    if (count == 0) return kErrorDiskFull;  // nothing written: the device is full
+    if (count == 0) return kErrorDiskFull;  // nothing written means the device is full
     written += count;
   }
   return kSuccess;
@@ -274,7 +275,7 @@ SystemError RemoveIn(int at, const char* name, std::string_view last) {
   if (error == 0 && IdentityOfStatus(opened) != IdentityOfStatus(status)) error = EACCES;
   if (error == 0) error = SystemCall(&SystemCalls::fdopendir, descriptor, folder);
   if (error != 0) {
-    SystemCall(&SystemCalls::close, descriptor);  // a folder only read: its close loses nothing
+    SystemCall(&SystemCalls::close, descriptor);  // a folder only read, so its close loses nothing
     return SystemErrorFromErrno(error);
   }
   SystemError removed = kSuccess;

@@ -30,7 +30,7 @@ FileIdentity IdentityOfInformation(const BY_HANDLE_FILE_INFORMATION& information
 // The most bytes that one call moves.
 constexpr std::size_t kMaxTransfer = 0x7FFFFFFF;
 
-// Reads until `wanted` bytes are in or the file ends: the system may give fewer than asked. No
+// Reads until `wanted` bytes are in or the file ends, because the system may give fewer. No
 // call is made once `available` bytes, those known to be there, are in.
 SystemError ReadWhole(HANDLE file, void* buffer, std::size_t wanted, std::size_t available,
                       std::size_t& got) {
@@ -48,7 +48,7 @@ SystemError ReadWhole(HANDLE file, void* buffer, std::size_t wanted, std::size_t
 
 }  // namespace
 
-// The share mode keeps other writers out while a file is open: its size, as it opened, stays.
+// The share mode keeps other writers out while a file is open, so its size stays as it opened.
 struct File::OpenedAs {
   std::int64_t size;
 };
@@ -65,7 +65,7 @@ SystemError File::OpenExisting(const LeftFile& file) {
   LONGLONG size = 0;
   const DWORD sizeError = SystemCall(&SystemCalls::getFileSize, Handle(handle_), size);
   if (sizeError != ERROR_SUCCESS) {
-    static_cast<void>(Close());  // nothing was written: its close loses nothing
+    static_cast<void>(Close());  // nothing was written, so its close loses nothing
     return SystemErrorOf(sizeError);
   }
   openedAs_ = std::make_unique<OpenedAs>(OpenedAs{size});
@@ -86,7 +86,7 @@ SystemError File::CreateAlways(const char* name, const KeptFiles& kept) {
     // A file opens at its start: its end goes there.
     error = SystemCall(&SystemCalls::setEndOfFile, Handle(handle_));
   }
-  if (error != ERROR_SUCCESS) static_cast<void>(Close());  // nothing was written: it loses nothing
+  if (error != ERROR_SUCCESS) static_cast<void>(Close());  // nothing written, so it loses nothing
   return SystemErrorOf(error);
 }
 
@@ -96,7 +96,7 @@ SystemError File::Read(void* buffer, std::size_t wanted, std::size_t& got) {
   return ReadWhole(Handle(handle_), buffer, wanted, wanted, got);
 }
 
-// Two calls, positioning and reading: under Wine a ReadFile at an offset costs far more.
+// Two calls, positioning and reading, because under Wine a ReadFile at an offset costs far more.
 SystemError File::ReadAt(std::int64_t position, void* buffer, std::size_t wanted,
                          std::size_t& got) {
   got = 0;
@@ -134,7 +134,7 @@ SystemError WriteWhole(HANDLE file, std::string_view bytes, std::size_t& written
         SystemCall(&SystemCalls::writeFile, file, bytes.data() + written,
                    static_cast<DWORD>(std::min(bytes.size() - written, kMaxTransfer)), count);
     if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-    if (count == 0) return kErrorDiskFull;  // nothing written: the device is full
+    if (count == 0) return kErrorDiskFull;  // nothing written means the device is full
     written += count;
   }
   return kSuccess;
@@ -153,7 +153,7 @@ SystemError StatusOf(const char* name, Links links, FileStatus& status) {
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   BY_HANDLE_FILE_INFORMATION information{};
   error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
-  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask: its close loses nothing
+  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask, so its close loses nothing
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   const DWORD attributes = information.dwFileAttributes;
   if (!followed && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -244,14 +244,14 @@ DWORD PinFolder(const std::wstring& name, HANDLE& pinned) {
     error = ERROR_ACCESS_DENIED;
   }
   if (error != ERROR_SUCCESS) {
-    SystemCall(&SystemCalls::closeHandle,
-               pinned);  // a folder only looked at: its close loses nothing
+    // A folder only looked at, so its close loses nothing.
+    SystemCall(&SystemCalls::closeHandle, pinned);
   }
   return error;
 }
 
-// RemoveTree on a UTF-16 name: 7-Zip may write names that the ANSI code page cannot spell. A
-// reparse point is removed itself: RemoveDirectoryW takes a junction away, not what it leads to.
+// RemoveTree on a UTF-16 name, because 7-Zip may write names that the ANSI code page cannot spell.
+// A reparse point is removed itself: RemoveDirectoryW takes a junction away, not what it leads to.
 DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_view last) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return SystemCall(&SystemCalls::deleteFileW, name.c_str());
@@ -280,8 +280,8 @@ DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_vi
       error = lastFound ? RemoveWideTree(name + L'\\' + std::wstring(last), lastAttributes, {})
                         : ERROR_SUCCESS;
     }
-    SystemCall(&SystemCalls::closeHandle,
-               pinned);  // a folder only looked at: its close loses nothing
+    // A folder only looked at, so its close loses nothing.
+    SystemCall(&SystemCalls::closeHandle, pinned);
     if (error != ERROR_SUCCESS) return error;
   }
   return SystemCall(&SystemCalls::removeDirectoryW, name.c_str());
