@@ -56,7 +56,7 @@ def each(calls, why):
 FALLBACKS = {
     # The 7-Zip that the registry names is logged as located only where it is seen to be there;
     # whether it starts decides the run.
-    **each([("stat", "7z.exe"), ("createFileA", "7z.exe"),
+    **each([("fstatat", "7z.exe"), ("createFileA", "7z.exe"),
             ("getFileInformationByHandle", "7z.exe")],
            "a 7-Zip that cannot be looked at is not logged as located"),
     # A start folder that cannot be named, or spelled, is logged blank; an absolute argument needs

@@ -121,8 +121,8 @@ void FreezeTimes(struct stat& status) {
   status.st_ctim = {1, 0};
 }
 
-int StatFrozen(const char* name, struct stat& status) {
-  const int error = systemEntries.stat(name, status);
+int StatFrozen(int at, const char* name, struct stat& status, int flags) {
+  const int error = systemEntries.fstatat(at, name, status, flags);
   FreezeTimes(status);
   return error;
 }
@@ -144,7 +144,7 @@ TEST(PosixFile, AnInputWhoseSizeChangedIsASharingViolationWhereTheTimesStayTheSa
       {"grown", [&] { std::ofstream(path, std::ios::app) << "more"; }},
   };
   systemEntries = platform::systemCalls;
-  platform::systemCalls.stat = StatFrozen;
+  platform::systemCalls.fstatat = StatFrozen;
   platform::systemCalls.fstat = FstatFrozen;
   for (const auto& [what, change] : cases) {
     Put(path, "pool of names");

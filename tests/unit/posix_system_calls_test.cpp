@@ -127,12 +127,18 @@ TEST(PosixSystemCalls, EachEntryGivesTheErrnoOfItsCallsFailure) {
       {"poll: a wait that a signal interrupts", WaitInterrupted, EINTR},
       {"ftruncate: a descriptor open for reading",
        [&] { return systemCalls.ftruncate(forReading, 0); }, EINVAL},
-      {"stat: a missing file", [&] { return systemCalls.stat(missing.c_str(), status); }, ENOENT},
-      {"lstat: a name below a file",
-       [&] { return systemCalls.lstat((file / "below").c_str(), status); }, ENOTDIR},
+      {"fstatat: a missing file",
+       [&] { return systemCalls.fstatat(AT_FDCWD, missing.c_str(), status, 0); }, ENOENT},
+      {"fstatat without following a link: a name below a file",
+       [&] {
+         return systemCalls.fstatat(AT_FDCWD, (file / "below").c_str(), status,
+                                    AT_SYMLINK_NOFOLLOW);
+       },
+       ENOTDIR},
       {"fstat: a closed descriptor", [&] { return systemCalls.fstat(ClosedDescriptor(), status); },
        EBADF},
-      {"unlink: a missing file", [&] { return systemCalls.unlink(missing.c_str()); }, ENOENT},
+      {"unlinkat: a missing file",
+       [&] { return systemCalls.unlinkat(AT_FDCWD, missing.c_str(), 0); }, ENOENT},
       // The working directory's name is learnt in a buffer that grows while it is too small.
       {"getcwd: a buffer too small", [&] { return systemCalls.getcwd(buffer, 1); }, ERANGE},
       {"getcwd: a working directory that was removed",

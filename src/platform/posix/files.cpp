@@ -32,10 +32,10 @@ FileIdentity IdentityOfStatus(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-// Looks at the name once: stat follows a link, lstat sees the link itself.
+// Looks at the name in the working directory once, following a link or not.
 int Look(const char* name, Links links, struct stat& status) {
-  return SystemCall(links == Links::kFollowed ? &SystemCalls::stat : &SystemCalls::lstat, name,
-                    status);
+  return SystemCall(&SystemCalls::fstatat, AT_FDCWD, name, status,
+                    links == Links::kFollowed ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
 // A link is kOther where lstat looked at it.
@@ -241,7 +241,7 @@ SystemError RemoveFile(const char* name, const KeptFiles& kept) {
   const int error = Look(name, Links::kNotFollowed, status);
   if (error != 0) return SystemErrorFromErrno(error);
   if (kept.Hold(IdentityOfStatus(status))) return kErrorAccessDenied;
-  return SystemErrorFromErrno(SystemCall(&SystemCalls::unlink, name));
+  return SystemErrorFromErrno(SystemCall(&SystemCalls::unlinkat, AT_FDCWD, name, 0));
 }
 
 SystemError MakeFolder(const char* name) {

@@ -71,11 +71,8 @@ SystemCalls systemCalls = {
           return ErrorOf(::poll(&waited, 1, -1) < 0);
         },
     .ftruncate = [](int descriptor, off_t size) { return ErrorOf(::ftruncate(descriptor, size)); },
-    .stat = [](const char* name, struct stat& status) { return ErrorOf(::stat(name, &status)); },
-    .lstat = [](const char* name, struct stat& status) { return ErrorOf(::lstat(name, &status)); },
     .fstat = [](int descriptor,
                 struct stat& status) { return ErrorOf(::fstat(descriptor, &status)); },
-    .unlink = [](const char* name) { return ErrorOf(::unlink(name)); },
     .mkdir = [](const char* name, mode_t mode) { return ErrorOf(::mkdir(name, mode)); },
     .rename = [](const char* name,
                  const char* newName) { return ErrorOf(::rename(name, newName)); },

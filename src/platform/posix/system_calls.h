@@ -33,10 +33,7 @@ struct SystemCalls {
   // more bytes), or has failed, which the next call on it tells.
   int (*poll)(int descriptor, short events);
   int (*ftruncate)(int descriptor, off_t size);
-  int (*stat)(const char* name, struct stat& status);
-  int (*lstat)(const char* name, struct stat& status);  // a link itself, not what it leads to
   int (*fstat)(int descriptor, struct stat& status);
-  int (*unlink)(const char* name);
   int (*mkdir)(const char* name, mode_t mode);
   int (*rename)(const char* name, const char* newName);
   // Names in the open folder `at`, or in the working directory for AT_FDCWD.
