@@ -1,4 +1,5 @@
-// A number's decimal digits, made in place with no memory or lock, for the fault handler too.
+// A number's decimal digits, made in place with no memory or lock, so that the fault handler can
+// use them too.
 #pragma once
 
 #include <array>

@@ -21,11 +21,12 @@ std::shared_ptr<const Exception> invalidPointer;
 
 using platform::Fault;
 
-// An error number's class name and message, where its object is kept when made at start-up (1 and
-// 203 are one error), and the processor fault it stands for.
+// An error number's class name and message, and the processor fault it stands for. `prepared` is
+// where its object is kept, for an error made at start-up. The numbers 1 and 203 are one error.
 struct ErrorEntry {
   ErrorNumber number;
-  // Neither for an unknown run-time error, of the class Exception, whose message tells its number.
+  // Both are empty for an unknown run-time error. That error is of the class Exception, and its
+  // message tells its number.
   std::string_view className;
   std::string_view message;
   std::shared_ptr<const Exception>* prepared = nullptr;
@@ -58,7 +59,8 @@ constexpr ErrorEntry kErrorTable[] = {
     {ErrorNumber::kOtherException, {}, {}, nullptr, Fault::kOtherException},
 };
 
-// A description holds every message whole, an unknown error's with its most digits too.
+// A description holds every message whole. It also holds an unknown error's message whole, with the
+// most digits that its number can have.
 constexpr std::size_t kMessageField = std::tuple_size_v<decltype(ErrorDescription::message)>;
 static_assert(std::ranges::all_of(kErrorTable, [](const ErrorEntry& entry) {
   return entry.message.size() <= kMessageField;
@@ -120,14 +122,15 @@ void PrepareErrors() {
 bool ErrorsPrepared() { return outOfMemory != nullptr; }
 
 std::shared_ptr<const Exception> ErrorFromNumber(ErrorNumber number) {
-  // The prepared errors come back before anything is made: there may be no memory for it.
+  // The prepared errors come back before anything is made, because there may be no memory to make
+  // one.
   const ErrorEntry* entry = FindEntry(number);
   return entry != nullptr && entry->prepared != nullptr ? *entry->prepared : MakeError(number);
 }
 
 // The device errors 19 to 31 become 150 to 162, clear of the I/O numbers. A sharing violation, a
-// folder not empty and a name that exists are "Access denied"; a full disk is a failed write's
-// 101. Any other code is its own number, cut to its low 16 bits.
+// folder not empty and a name that exists are "Access denied". A full disk is 101, the number of a
+// failed write. Any other code is its own number, cut to its low 16 bits.
 ErrorNumber IoErrorFromSystemError(platform::SystemError error) {
   constexpr std::uint32_t kDeviceErrorShift = 131;
   const std::uint32_t code = platform::Code(error);

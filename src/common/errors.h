@@ -11,12 +11,12 @@
 #include "platform/call_stack.h"
 #include "platform/system_error.h"
 
-// An error number: the key of the one table of I/O errors, processor faults and run-time errors.
-// A system code becomes one through IoErrorFromSystemError, as any 16-bit value; those with a
-// meaning of their own are named here.
+// An error number. It is the key of the one table of I/O errors, processor faults and run-time
+// errors. IoErrorFromSystemError turns a system code into one, which may be any 16-bit value. The
+// numbers with a meaning of their own are named here.
 enum class ErrorNumber : std::uint16_t {
   // I/O errors.
-  kInvalidFunction = 1,  // a system call's ERROR_INVALID_FUNCTION; the table says out of memory
+  kInvalidFunction = 1,  // a system call's ERROR_INVALID_FUNCTION, reported as out of memory
   kFileNotFound = 2,
   kInvalidFilename = 3,
   kTooManyOpenFiles = 4,
@@ -58,8 +58,8 @@ class Exception {
 // The error number of a processor fault or an unhandled system exception.
 ErrorNumber ErrorFromFault(platform::Fault fault);
 
-// Class name and message of an error number, without allocating, for the fault handler. The
-// field holds every message of the table whole, as the compiler checks.
+// The class name and message of an error number. Nothing is allocated, because the fault handler
+// uses this. The field holds every message of the table whole, and the compiler checks that.
 struct ErrorDescription {
   std::string_view className;
   std::array<char, 40> message;
@@ -93,7 +93,7 @@ struct RaisedError {
 // Raises the error at the return address into the caller of Raise, or `skip` routines further out.
 [[noreturn]] void Raise(std::shared_ptr<const Exception> error, std::size_t skip = 0);
 
-// The error as raised at the return address into the caller of RaisedHere, for a failure that
-// goes straight to the fatal report (throwing takes memory). Without an object, before the error
-// objects exist, it is reported by its number.
+// The error as raised at the return address into the caller of RaisedHere. It is for a failure that
+// goes straight to the fatal report, because throwing takes memory. Before the error objects exist
+// there is no object, and the error is reported by its number.
 RaisedError RaisedHere(std::shared_ptr<const Exception> error, ErrorNumber number);

@@ -19,8 +19,8 @@ ErrorNumber TakeIoResult() {
   return code;
 }
 
-// Each check is a routine of its own that calls Raise itself: skipping one routine, Raise takes the
-// return address into the routine that made the check.
+// Each check is a routine of its own that calls Raise itself. Raise skips that one routine, so it
+// takes the return address into the routine that made the check.
 HLPMAP_ROUTINE void CheckIo() {
   if (pendingIoError != kNonePending) Raise(ErrorFromNumber(TakeIoResult()), 1);
 }

@@ -1,5 +1,5 @@
-// The pending I/O error code: a failed console or file operation sets it, and the check that
-// follows every such operation turns it into an error.
+// The pending I/O error code. A failed console or file operation sets it. The check that follows
+// every such operation turns it into an error.
 #pragma once
 
 #include "common/errors.h"
@@ -13,5 +13,6 @@ ErrorNumber TakeIoResult();
 
 // Raises the pending error, if any, at the place of the check; otherwise does nothing.
 void CheckIo();
-// CheckIo after a system call, whose failure is set first as by SetIoError; success sets nothing.
+// CheckIo after a system call. The call's failure is set first, the way SetIoError sets it. Success
+// sets nothing.
 void CheckIo(platform::SystemError code);

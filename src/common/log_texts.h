@@ -1,5 +1,6 @@
-// Every text the tool logs, in the order a run logs them. They are the tool's fixed output, which
-// users and scripts match byte for byte: their spellings stay as they are, odd ones included.
+// Every text that the tool logs, in the order in which a run logs them. They are the tool's fixed
+// output. Their spellings stay as they are, odd ones included, because users and scripts match them
+// byte for byte.
 #pragma once
 
 #include <string_view>

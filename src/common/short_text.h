@@ -1,5 +1,5 @@
-// A length-counted text of 0 to 255 bytes; any byte value may occur in it. Paths, command-line
-// pieces and most log lines are ShortText values: joining keeps the first 255 bytes.
+// A length-counted text of 0 to 255 bytes. Any byte value may occur in it. Paths, command-line
+// pieces and most log lines are ShortText values. Joining keeps the first 255 bytes.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@ class ShortText {
 
   ShortText() = default;
 
-  // The first 255 bytes of the text. The one way from an unbounded text to a ShortText, so that
-  // every place where bytes may be lost says so.
+  // The first 255 bytes of the text. This is the one way from an unbounded text to a ShortText, so
+  // that every place where bytes may be lost says so.
   static ShortText Cut(std::string_view text) { return ShortText(text); }
   // The pieces in order, each giving as many bytes as still fit.
   static ShortText Join(std::initializer_list<std::string_view> pieces) {

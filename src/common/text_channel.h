@@ -11,11 +11,13 @@
 #include "platform/console.h"
 #include "platform/system_error.h"
 
-// Every line the tool writes, on the console, in the fatal report and in MAP.H, ends so.
+// Every line that the tool writes ends with these bytes: on the console, in the fatal report and in
+// MAP.H.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// The sink takes the bytes to hand over and returns true only when every byte was written. It is
-// held as given, a function or a lambda: a channel takes no other memory, for the fault handler.
+// The sink takes the bytes to hand over. It returns true only when every byte was written. The
+// channel holds the sink as given, a function or a lambda. A channel takes no other memory, because
+// the fault handler writes through one.
 template <typename Sink>
 class TextChannel {
  public:

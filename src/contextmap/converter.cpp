@@ -25,7 +25,8 @@ constexpr std::size_t kIvbHeaderSize = 4;
 constexpr std::size_t kNameReadSize = 255;
 constexpr std::size_t kBatchSize = platform::BatchReader::kBatchSize;
 
-// A file read strictly forward through a 64 KiB block: a record costs no system call of its own.
+// A file read strictly forward through a 64 KiB block, so that a record costs no system call of its
+// own.
 class ReadAhead {
  public:
   explicit ReadAhead(platform::File& file) : file_(file) {}
@@ -66,10 +67,10 @@ HLPMAP_ROUTINE std::string_view ReadContextName(const platform::PositionedRead& 
   return name.substr(0, name.find('\0'));
 }
 
-// `map` is the channel to MAP.H, of a type that only the compiler names: its sink is a lambda.
+// `map` is the channel to MAP.H. Only the compiler names its type, because its sink is a lambda.
 HLPMAP_ROUTINE void WriteMapLine(auto& map, std::string_view name, std::uint32_t contextNumber) {
-  // The digits live to the end, so that the check is no tail call: this routine keeps its frame
-  // and its place in the report's caller list.
+  // The digits live to the end, so that the check is no tail call. This routine then keeps its
+  // frame, and its place in the report's caller list.
   const DecimalDigits digits(contextNumber);
   map.Write(kDefine);
   map.Write(name);
@@ -81,22 +82,26 @@ HLPMAP_ROUTINE void WriteMapLine(auto& map, std::string_view name, std::uint32_t
 
 }  // namespace
 
-// Every check of the step's own sequence is made here, not in a helper, so that an error raised
-// in it has no caller lines (the run registers this routine as part of its top-level sequence).
+// Every check of the step's own sequence is made here, not in a helper, so that an error raised in
+// it has no caller lines. That holds because the run registers this routine as part of its
+// top-level sequence.
 void ConvertContextMap(const ExtractedPair& pair) {
   LogLine(kStartLine);
   platform::File ivb;
   CheckIo(ivb.OpenExisting(pair.ivb));
-  // Read at the positions of its names, which go to the system together where it takes them so.
+  // "#STRINGS" is read at the positions of its names. The reads go to the system together, where
+  // the system takes them that way.
   platform::BatchReader names(kNameReadSize);
   CheckIo(names.OpenExisting(pair.strings));
   platform::File mapFile;
-  // The kept files were found apart from the map before 7-Zip ran, but a link made since may lead
-  // from "MAP.H" to one of them: emptying it would empty the log or the help file.
+  // The kept files were found to be apart from the map before 7-Zip ran. But a link made since
+  // then may lead from "MAP.H" to one of them. Emptying "MAP.H" would then empty the log or the
+  // help file.
   CheckIo(mapFile.CreateAlways(kMapFileName, pair.kept));
-  // A hand-over that fails part way (a file-size limit, a full disk) is cut back to the blocks
-  // before it: a map left by a failure is whole blocks. A map that cannot be cut goes, as the
-  // earlier map is gone already. The failed hand-over is the error reported, whatever these give.
+  // A hand-over that fails part way, at a file-size limit or a full disk, is cut back to the blocks
+  // before it. So a map left by a failure is whole blocks. A map that cannot be cut is removed,
+  // because the earlier map is gone already. The error reported is the failed hand-over's, whatever
+  // the cut and the removal give.
   std::int64_t handedOver = 0;
   TextChannel map([&mapFile, &handedOver, &pair](std::string_view bytes) {
     std::size_t written = 0;
@@ -119,9 +124,9 @@ void ConvertContextMap(const ExtractedPair& pair) {
   if (got < header.size()) SetIoError(ErrorNumber::kReadPastEnd);
   CheckIo();
 
-  // A batch of records is read before their lines, so that their names are read together. Errors
-  // are raised in record order: a failed name read at its record, a failed read of "#IVB" after
-  // the lines before it.
+  // A batch of records is read before their lines are written, so that their names are read
+  // together. Errors are still raised in record order. A failed name read is raised at its record.
+  // A failed read of "#IVB" is raised after the lines before it.
   std::array<char, kBatchSize * kNameReadSize> nameBytes;
   std::array<platform::PositionedRead, kBatchSize> nameReads{};
   for (std::size_t k = 0; k < kBatchSize; ++k) {
@@ -140,8 +145,8 @@ void ConvertContextMap(const ExtractedPair& pair) {
       if (!moreRecords) break;
       const IvbRecord record = IvbRecord::Decode(recordBytes);
       contextNumbers[count] = record.contextNumber;
-      // A name is read from the byte before it, which is dropped: an offset of 0 asks for
-      // position -1, which the file system refuses.
+      // A name is read from the byte before it, and that byte is dropped. An offset of 0 thus asks
+      // for position -1, which the file system refuses.
       nameReads[count].position = static_cast<std::int64_t>(record.nameOffset) - 1;
     }
     names.Read(std::span(nameReads.data(), count));
@@ -153,13 +158,13 @@ void ConvertContextMap(const ExtractedPair& pair) {
 
   LogLine(kDoneLine);
   // An input that another process replaced or wrote while it was read gave a map that is not the
-  // help file's. It stays, and the run ends as if the input could not be opened. This is checked
-  // before the last, partial block goes out, so that such a map is whole blocks.
+  // help file's. That map stays, and the run ends as if the input could not be opened. This is
+  // checked before the last, partial block goes out, so that such a map is whole blocks.
   CheckIo(ivb.Unchanged());
   CheckIo(names.Unchanged());
   map.Flush();
   CheckIo();
-  // Both were only read: their close loses nothing.
+  // Both were only read, so their close loses nothing.
   static_cast<void>(ivb.Close());
   static_cast<void>(names.Close());
   CheckIo(mapFile.Close());

@@ -7,8 +7,8 @@
 struct IvbRecord {
   static constexpr std::size_t kSize = 8;
 
-  // Both fields are read whole, 32 bits each: help projects number contexts above 65535 and
-  // have name pools larger than 64 KiB, and the low 16 bits alone would give wrong lines.
+  // Both fields are read whole, 32 bits each, because the low 16 bits alone would give wrong lines.
+  // Help projects number contexts above 65535, and have name pools larger than 64 KiB.
   std::uint32_t contextNumber;  // bytes 0-3, little-endian
   std::uint32_t nameOffset;     // bytes 4-7, little-endian
 

@@ -89,8 +89,8 @@ void ReportForeignError(std::string_view className) {
 }
 
 void ReportFault(platform::Fault fault, platform::CodeAddress address) {
-  // The fault may have come between a failed operation and its check: the I/O error that it left
-  // pending would keep the report from being written.
+  // The fault may have come between a failed operation and its check. The I/O error that the
+  // operation left pending would keep the report from being written.
   TakeIoResult();
   ErrorDescription description = DescribeError(ErrorFromFault(fault));
   StandardOutputChannel out;

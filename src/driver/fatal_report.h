@@ -1,5 +1,6 @@
-// The fatal report: the last thing a run writes when an error ends it. Each line is handed over as
-// it ends, so the process may end at once. After a failed hand-over nothing more is written.
+// The fatal report is the last thing a run writes when an error ends it. Each line is handed over
+// when it ends, so that the process may end at once. After a failed hand-over nothing more is
+// written.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,11 @@ void WriteForeignErrorReport(FunctionChannel& out, std::string_view className);
 void WriteRuntimeErrorReport(FunctionChannel& out, ErrorNumber number, std::uint32_t raiseAddress,
                              std::span<const std::uint32_t> callers);
 
-// The exit status after a report; the same number as EControlC's, but a status, not an error.
+// The exit status after a report. It is the same number as EControlC's, but a status, not an error.
 inline constexpr std::int32_t kFatalStatus = 217;
 
-// Writes the report for a raised error to standard output and ends the process: with 217, or
-// with the error's number when it came before start-up was done.
+// Writes the report for a raised error to standard output and ends the process. The exit status is
+// 217, or the error's number where the error came before start-up was done.
 [[noreturn]] void ReportFatalError(const RaisedError& raised);
 
 // The same for an error of a class that is not Exception.

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Reported where it happens instead of thrown: throwing takes memory too.
+// Reported where it happens, not thrown, because throwing takes memory too.
 void HandleOutOfMemory() {
   ReportFatalError(ErrorsPrepared() ? RaisedHere(ErrorFromNumber(ErrorNumber::kOutOfMemory), {})
                                     : RaisedHere(nullptr, ErrorNumber::kOutOfMemory));

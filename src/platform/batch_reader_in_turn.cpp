@@ -1,6 +1,7 @@
-// The batch reader of a system that takes reads one at a time: the reads of a batch are made in
-// turn. On Windows each is a SetFilePointer and a ReadFile (overlapped reads cost far more under
-// Wine); on a POSIX system without io_uring, one pread.
+// The batch reader of a system that takes reads one at a time. It makes the reads of a batch in
+// turn. On Windows each read is a SetFilePointer and a ReadFile. Overlapped reads are not used,
+// because they cost far more under Wine. On a POSIX system without io_uring, each read is one
+// pread.
 #include "platform/files.h"
 
 namespace platform {

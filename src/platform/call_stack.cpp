@@ -1,7 +1,8 @@
-// Caller lists through the compiler's unwinder, in the native and the MinGW-w64 builds alike. Each
-// frame gives the return address into one routine, innermost first, CaptureCallers first. A frame
-// is in a top-level routine where its code region starts at the routine's address. That holds
-// while GCC keeps each function in one piece (-fno-reorder-blocks-and-partition, CMakeLists.txt).
+// Caller lists come from the compiler's unwinder, in the native and the MinGW-w64 builds alike. It
+// visits the frames innermost first, CaptureCallers' own first. Each frame gives the return address
+// into one routine. A frame is in a top-level routine where its code region starts at that
+// routine's address. That holds only while GCC keeps each function in one piece
+// (-fno-reorder-blocks-and-partition, CMakeLists.txt).
 #include "platform/call_stack.h"
 
 #include <unwind.h>
@@ -31,8 +32,8 @@ _Unwind_Reason_Code VisitFrame(_Unwind_Context* context, void* data) {
   bool inTopLevel = std::find(topLevelRoutines.begin(), topLevelRoutines.end(), regionStart) !=
                     topLevelRoutines.end();
 #ifdef _WIN32
-  // The Windows unwinder reports the start of the routine of the frame before: the address
-  // listed last lies in a top-level routine.
+  // The Windows unwinder gives the start of the routine of the frame before this one. So here a
+  // top-level start means that the address listed last lies in a top-level routine.
   if (inTopLevel && walk.count > 0) return _URC_END_OF_STACK;
   inTopLevel = false;
 #endif

@@ -13,13 +13,14 @@ using CodeAddress = std::uintptr_t;
 // first address in one of them.
 void SetTopLevelRoutines(std::initializer_list<const void*> routines);
 
-// Stores the return addresses of the active calls, innermost first, and returns how many. The
-// first is the one into the caller of CaptureCallers' caller, or `skip` routines further out. The
-// list stops after `capacity` entries, or at an address in a top-level routine.
+// Stores the return addresses of the active calls in `out`, innermost first, and returns how many
+// it stored. The first is the one into the caller of CaptureCallers' caller. With `skip`, the first
+// is that many routines further out. The list stops after `capacity` entries, or at an address in a
+// top-level routine.
 std::size_t CaptureCallers(std::size_t skip, CodeAddress* out, std::size_t capacity);
 
-// Keeps a routine a frame of its own, so that the fatal report lists it as a caller. The tool is
-// compiled without tail calls (CMakeLists.txt), which would drop its frame too.
+// Keeps a routine in a frame of its own, so that the fatal report lists it as a caller. The tool is
+// compiled without tail calls (CMakeLists.txt), because a tail call would drop the frame too.
 #if defined(_MSC_VER)
 #define HLPMAP_ROUTINE __declspec(noinline)
 #else

@@ -1,7 +1,7 @@
 // How a call of the platform layer fails, and the faults that end the process. The layer has a
-// header for each concern; posix/ and win32/ implement it, mostly in files named like it. Each side
-// makes every system call through its one table (system_calls.h). A call that can fail returns a
-// SystemError on both; what it gives back comes through its last parameters.
+// header for each concern. posix/ and win32/ implement each header, mostly in a file of the same
+// name. Each side makes every system call through its one table (system_calls.h). On both sides, a
+// call that can fail returns a SystemError. What it gives back comes through its last parameters.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,9 @@
 
 namespace platform {
 
-// A Windows system error code. These are the codes that the POSIX side gives and that the error
-// mapping treats apart; Windows may give any other. A caller that drops one says why.
+// A Windows system error code. The codes named here are those that the POSIX side gives, and those
+// that the error mapping treats apart. Windows may give any other code. A caller that drops one
+// says why.
 enum class [[nodiscard]] SystemError : std::uint32_t{};
 constexpr std::uint32_t Code(SystemError error) { return static_cast<std::uint32_t>(error); }
 constexpr SystemError kSuccess{0};
@@ -30,8 +31,8 @@ constexpr SystemError kErrorDirNotEmpty{145};
 constexpr SystemError kErrorAlreadyExists{183};
 // A program that ran but did not end by itself with exit code 0.
 constexpr SystemError kErrorProcessAborted{1067};
-// A name that the ANSI code page cannot spell. The system would put a look-alike in its place: a
-// Greek capital omega would become "O".
+// A name that the ANSI code page cannot spell. The system would put a look-alike in its place. A
+// Greek capital omega would become "O", for example.
 constexpr SystemError kErrorNoUnicodeTranslation{1113};
 // A POSIX error without a Windows counterpart comes back as this plus errno. The sum is clear of
 // every number that the error table names.

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kKeyName = "Software\\7-Zip";
 constexpr const char* kValueName = "Path";
-// The messages of the registry errors (ERegistryException), each naming the value, kValueName.
+// The messages of the registry errors (ERegistryException). Each names the value, kValueName.
 constexpr std::string_view kInvalidTypeMessage = "Invalid registry data type: \"Path\"";
 constexpr std::string_view kNoDataMessage = "Failed to get data for value \"Path\"";
 
@@ -37,7 +37,8 @@ std::shared_ptr<const Exception> RegistryError(std::string_view message) {
   return std::make_shared<const Exception>("ERegistryException", std::string(message));
 }
 
-// What a root's key gives: whether it is there, and the text of its "Path" where that is text.
+// What one root's key gives. `keyFound` tells whether the key is there. `text` is its "Path",
+// where that value is text.
 struct RootPath {
   bool keyFound = false;
   std::optional<std::string> text;
@@ -47,10 +48,10 @@ bool IsText(std::uint32_t type) {
   return type == platform::kRegSz || type == platform::kRegExpandSz;
 }
 
-// "Path" under the root's key. Its text is the value's bytes without the last, which ends a
-// well-stored string and goes in any case; an empty text value gives "". A value that is absent,
-// or empty and of another type, gives no text. Its own routine, the place of the raise in the
-// fatal report.
+// Reads "Path" under the root's key. Its text is the value's bytes without the last byte. In a
+// well-stored string that byte ends the string, but it is dropped in any case. An empty text value
+// gives "". A value that is absent gives no text. Nor does an empty value of another type. This is
+// a routine of its own because the fatal report names it as the place of the raise.
 HLPMAP_ROUTINE RootPath ReadPath(platform::Registry& registry, platform::RegistryRoot root) {
   platform::RegistryLookup found;
   const platform::SystemError error = registry.Lookup(root, kKeyName, kValueName, found);
@@ -73,7 +74,7 @@ std::string LocateSevenZip(platform::Registry& registry) {
     RootPath path = ReadPath(registry, root.root);
     if (!path.keyFound) continue;
     // A key without a text "Path" leaves the folder as it was. 7-Zip's programs keep each user's
-    // settings in a key of that name, but its installer writes "Path" only for the user who
+    // settings in a key of that name. But its installer writes "Path" only for the user who
     // installs it.
     if (path.text) folder = std::move(*path.text);
     LogLine(root.foundLine);
@@ -82,9 +83,10 @@ std::string LocateSevenZip(platform::Registry& registry) {
   const char separator = Separator(platform::NativePathStyle());
   if (!folder.ends_with(separator)) folder += separator;
 
-  // The whole path: one cut short could name another program.
+  // The path is kept whole, because one cut short could name another program.
   const std::string program = folder + std::string(kSevenZipProgramName);
-  // Logged only where it is there and no folder; a name that cannot be looked at counts as absent.
+  // The program is logged only where it is there and is not a folder. A name that cannot be looked
+  // at counts as absent.
   platform::FileStatus found;
   if (platform::StatusOf(program.c_str(), platform::Links::kFollowed, found) ==
           platform::kSuccess &&

@@ -1,10 +1,15 @@
-// The batch reader on Linux: a batch goes to the kernel through io_uring in one system call. A
-// read at a negative position never goes to the ring, which takes -1 as "the current position".
-// Where the ring cannot be had (no io_uring or no read operation, a seccomp profile or sysctl that
-// refuses it, too little locked memory), each read is one pread, with the same bytes and errors.
-// A ring that fails is closed, and its batch and every later one go to pread: the ring alone never
-// ends a run. The ring reads into buffers of its own: a read that the kernel makes after a failure
-// lands where nothing is read again. They are never freed while such a read may still land.
+// The batch reader on Linux. It hands a batch to the kernel through io_uring, in one system call. A
+// read at a negative position never goes to the ring, because the ring takes -1 to mean "the
+// current position".
+//
+// Where the ring cannot be had, each read is one pread, with the same bytes and errors. That is so
+// without io_uring or its read operation, and under a seccomp profile or sysctl that refuses it. It
+// is so too with too little locked memory. A ring that fails never ends a run. It is closed, and
+// its batch and every later one go to pread.
+//
+// The ring reads into buffers of its own, because the kernel may make a read after a failure. Such
+// a read then lands where nothing is read again. The buffers are never freed while such a read may
+// still land.
 #include <cstring>
 #include <vector>
 
@@ -26,7 +31,7 @@ struct BatchReader::State {
   bool ringOpen = false;  // closed once it has failed
   io_uring ring{};
   std::vector<char> buffers;  // readSize bytes for each read of a batch
-  // Reads that the kernel has accepted and whose completions have not been taken: they may still
+  // Reads that the kernel has accepted but whose completions are not yet taken. They may still
   // write into `buffers`.
   unsigned accepted = 0;
   State* nextKept = nullptr;  // see ~BatchReader
@@ -44,14 +49,14 @@ bool BatchReader::State::SetUpRing() {
   return true;
 }
 
-// Hands the reads at positions that are not negative to the kernel in one call, waits for them
-// all, and sets their results. False, with no result set, where the ring fails.
+// Hands the kernel, in one call, every read whose position is not negative. Waits for them all and
+// sets their results. Returns false, with no result set, where the ring fails.
 bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
   const int descriptor = static_cast<int>(file.handle_);
   unsigned handed = 0;
   for (std::size_t k = 0; k < batch.size(); ++k) {
     if (batch[k].position < 0) continue;
-    // The ring has a place for every read of a batch, and none stays in it beyond the batch.
+    // The ring has a place for every read of a batch. No read stays in it after its batch.
     io_uring_sqe* entry = io_uring_get_sqe(&ring);
     io_uring_prep_read(entry, descriptor, buffers.data() + k * readSize,
                        static_cast<unsigned>(readSize),
@@ -60,8 +65,8 @@ bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
     ++handed;
   }
   if (handed == 0) return true;
-  // The kernel may take a hand-over in part; what it took is in flight even when a later one
-  // fails.
+  // The kernel may take only part of a hand-over. What it took is in flight, even when a later
+  // hand-over fails.
   while (accepted < handed) {
     unsigned submitted = 0;
     if (SystemCall(&SystemCalls::ringSubmitAndWait, ring, handed - accepted, submitted) != 0) {
@@ -85,13 +90,14 @@ bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
   return true;
 }
 
-// Waits until the completions of every accepted read are in; false when the wait fails.
+// Waits until every accepted read has completed. Returns false when the wait fails.
 bool BatchReader::State::AwaitAccepted() {
   return SystemCall(&SystemCalls::ringWait, ring, accepted) == 0;
 }
 
-// Closing a ring does not wait for the reads it has accepted, which go on writing into `buffers`:
-// they are waited for first. Where that wait fails, `accepted` stays, and the buffers are kept.
+// Closing a ring does not wait for the reads it has accepted. They are waited for first, because
+// they go on writing into `buffers`. Where that wait fails, `accepted` keeps its count, and the
+// buffers are kept.
 void BatchReader::State::CloseRing() {
   if (!ringOpen) return;
   if (accepted > 0 && AwaitAccepted()) accepted = 0;
@@ -101,10 +107,12 @@ void BatchReader::State::CloseRing() {
 
 BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
 
-// A state whose buffers reads may still land in is kept for the life of the process, on a list
-// through the states themselves. That takes no memory, and no leak check counts them as lost.
+// Reads that the kernel accepted may still land in the state's buffers. Such a state is never
+// freed: it is kept until the process ends. The kept states make a list, linked through their own
+// `nextKept`. The list takes no memory of its own. A leak check does not count the states as lost,
+// because the list still reaches them.
 BatchReader::~BatchReader() {
-  static_cast<void>(Close());  // read only: its close loses nothing
+  static_cast<void>(Close());  // the file was only read, so its close loses nothing
   if (state_->accepted == 0) return;
   static State* kept = nullptr;
   state_->nextKept = kept;

@@ -1,5 +1,5 @@
-// Processor faults arrive as signals. The handler runs on a stack of its own, so that a stack
-// overflow can be reported too, and hands over to the reporter.
+// Processor faults arrive as signals. The handler hands them over to the reporter. It runs on a
+// stack of its own, so that a stack overflow can be reported too.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -60,8 +60,9 @@ void InstallFaultHandler(FaultReporter faultReporter) {
   reporter = faultReporter;
   int marker = 0;
   stackTop = reinterpret_cast<CodeAddress>(&marker);
-  // Without a limit, every fault near the stack counts as its overflow. Without the stack or the
-  // handlers, a fault ends the run as the system ends it; it refuses none of these calls as made.
+  // Without a stack limit, every fault near the stack counts as its overflow. Without the alternate
+  // stack or the handlers, a fault ends the run the way the system ends it. The system refuses none
+  // of these calls as they are made here.
   rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
   SystemCall(&SystemCalls::getrlimit, RLIMIT_STACK, limit);
   stackLimit = limit.rlim_cur == RLIM_INFINITY ? CodeAddress{1} << 32

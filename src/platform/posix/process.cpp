@@ -1,7 +1,8 @@
-// The process, and the program it waits for. A cancel of the run (a build tool that stops,
-// `timeout`, Control-C, a terminal that closes) ends the program first, because it must not go on
-// writing into the help file's folder once the run has ended. The hold blocks the cancel signals,
-// so they are taken by sigwait in plain code: no signal handler runs.
+// The process, and the program it waits for. A cancel of the run ends the program first, because
+// the program must not go on writing into the help file's folder once the run has ended. A cancel
+// comes from a build tool that stops, from `timeout`, from Control-C or from a terminal that
+// closes. The hold blocks the cancel signals. So sigwait takes them in plain code, and no signal
+// handler runs.
 #include "platform/process.h"
 
 #include <dlfcn.h>
@@ -20,7 +21,7 @@ std::optional<std::string> RawCommandLine() { return std::nullopt; }
 
 void EndProcess(std::int32_t status) {
   systemCalls.exit(status);
-  std::abort();  // never reached: the system's exit does not return, nor may what stands for it
+  std::abort();  // never reached, because exit does not return, nor may a test's stand-in
 }
 
 std::uint32_t ReportOffset(CodeAddress address) {
@@ -35,8 +36,9 @@ std::uint32_t ReportOffset(CodeAddress address) {
 
 namespace {
 
-// Every signal whose default action ends the process, but the faults, which faults.cpp reports,
-// and SIGPIPE and SIGXFSZ, which the tool ignores so that a write fails instead.
+// Every signal whose default action ends the process, but not the faults, nor SIGPIPE and SIGXFSZ.
+// The faults are left out, because faults.cpp reports them. The tool ignores SIGPIPE and SIGXFSZ,
+// so that a write fails instead.
 std::vector<int> TerminatingSignals() {
   std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2,
                               SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS};
@@ -54,13 +56,15 @@ std::vector<int> TerminatingSignals() {
   signals.push_back(SIGEMT);
 #endif
 #if defined(SIGRTMIN)
-  // The C library keeps the first real-time signals for itself: SIGRTMIN is the first it leaves.
+  // The C library keeps the first real-time signals for itself. SIGRTMIN is the first one that it
+  // leaves.
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
 #endif
   return signals;
 }
 
-// The hold: the cancel signals it blocks, the mask before it, and the cancel that RunAndWait took.
+// The hold. It keeps the cancel signals that it blocks, the signal mask from before it, and the
+// cancel that RunAndWait took.
 struct Hold {
   sigset_t cancels;
   sigset_t before;
@@ -70,11 +74,11 @@ Hold hold;
 
 }  // namespace
 
-// Nothing: outside the hold a signal does its default.
+// Does nothing, because outside the hold a signal does its default.
 void InstallCancelHandler() {}
 
-// A signal left ignored (nohup) stays ignored: it is not held, so it never counts as a cancel.
-// SIGCHLD is held too: RunAndWait takes it to learn that 7-Zip ended.
+// A signal that was left ignored (by nohup, for example) stays ignored. It is not held, so it never
+// counts as a cancel. SIGCHLD is held too, because RunAndWait takes it to learn that 7-Zip ended.
 SystemError HoldCancels() {
   sigemptyset(&hold.cancels);
   for (int signal : TerminatingSignals()) {
@@ -101,7 +105,7 @@ bool CancelCame() {
   return false;
 }
 
-// The signal is made again, at its default, and let through alone: the run ends by it.
+// The signal is raised again, at its default, and let through alone. The run ends by it.
 void EndCancelled() {
   const int signal = hold.cancel;
   SystemCall(&SystemCalls::signal, signal, SIG_DFL);
@@ -111,9 +115,10 @@ void EndCancelled() {
   sigaddset(&only, signal);
   sigset_t blocked;
   SystemCall(&SystemCalls::sigprocmask, SIG_UNBLOCK, only, blocked);
-  // Where the signal did not end the run, it ends as a shell reports an end by that signal.
+  // Where the signal did not end the run, the run ends with the status that a shell reports for an
+  // end by that signal.
   systemCalls.exit(128 + signal);
-  std::abort();  // never reached: the system's exit does not return, nor may what stands for it
+  std::abort();  // never reached, because exit does not return, nor may a test's stand-in
 }
 
 SystemError ReleaseCancels() {
@@ -124,8 +129,9 @@ SystemError ReleaseCancels() {
 
 namespace {
 
-// Starts the program as if from a fresh shell: every signal at its default and none blocked, not
-// with what this process ignores (SIGPIPE, SIGXFSZ), holds or what its parent left.
+// Starts the program as if from a fresh shell, with every signal at its default and none blocked.
+// The program does not take on what this process ignores (SIGPIPE, SIGXFSZ) or holds, nor what its
+// parent left.
 int Spawn(char* const argv[], pid_t& child) {
   posix_spawnattr_t attributes;
   int error = posix_spawnattr_init(&attributes);
@@ -139,7 +145,8 @@ int Spawn(char* const argv[], pid_t& child) {
   if (error == 0) {
     error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   }
-  // Made once (system_calls.h): a start that a signal interrupted is a program not started.
+  // The start is made once (system_calls.h). A start that a signal interrupted is a program not
+  // started.
   if (error == 0) error = systemCalls.spawn(child, argv[0], attributes, argv);
   posix_spawnattr_destroy(&attributes);
   return error;
@@ -154,13 +161,13 @@ int WaitForEndOrCancel(pid_t child, int& status) {
     int signal = 0;
     int error = SystemCall(&SystemCalls::sigwait, awaited, signal);
     if (error != 0) return error;
-    // Some systems' sigwait gives no signal when it was interrupted: it is made again.
+    // Some systems' sigwait gives no signal when it was interrupted. It is then made again.
     if (signal == 0) continue;
     if (signal != SIGCHLD) {
       hold.cancel = signal;
       return ECANCELED;
     }
-    // SIGCHLD also comes when the child stops or goes on: only its end counts.
+    // SIGCHLD also comes when the child stops or goes on. Only its end counts.
     pid_t ended = 0;
     error = SystemCall(&SystemCalls::waitpid, child, WNOHANG, ended, status);
     if (error != 0 || ended == child) return error;
@@ -181,8 +188,8 @@ SystemError RunAndWait(const ProcessInvocation& invocation) {
   int status = 0;
   error = WaitForEndOrCancel(child, status);
   if (error != 0) {
-    // A 7-Zip that was cancelled, or whose end the run cannot learn, could go on writing after
-    // the run: it is ended first.
+    // A 7-Zip that was cancelled, or whose end the run cannot learn, is ended first, because it
+    // could go on writing after the run.
     pid_t ended = 0;
     SystemCall(&SystemCalls::kill, child, SIGKILL);
     SystemCall(&SystemCalls::waitpid, child, 0, ended, status);

@@ -1,7 +1,7 @@
 // Every call that the tool makes to the system, in one table. An entry returns 0 or the errno of
-// its failure, however the system gives it (posix_spawn and liburing return it). An entry of a
-// call that never fails returns nothing. A test program may fill the table with functions of its
-// own, to make any call fail.
+// its failure, however the system gives that errno. posix_spawn and liburing, for example, return
+// it. An entry of a call that never fails returns nothing. A test program may fill the table with
+// functions of its own, to make any call fail.
 #pragma once
 
 #include <dirent.h>
@@ -24,13 +24,13 @@ namespace platform {
 
 struct SystemCalls {
   int (*open)(const char* name, int flags, int& descriptor);
-  int (*close)(int descriptor);  // an interrupted close has closed the descriptor: 0
-  // `got` and `written` may be fewer bytes than asked, as the system may give.
+  int (*close)(int descriptor);  // an interrupted close has closed the descriptor, so it gives 0
+  // `got` and `written` may be fewer bytes than asked for, where the system gives fewer.
   int (*read)(int descriptor, void* buffer, std::size_t size, std::size_t& got);
   int (*pread)(int descriptor, void* buffer, std::size_t size, off_t position, std::size_t& got);
   int (*write)(int descriptor, const void* bytes, std::size_t size, std::size_t& written);
-  // Waits, with no time limit, until the descriptor is ready for the events (POLLOUT: it can take
-  // more bytes), or has failed, which the next call on it tells.
+  // Waits, with no time limit, until the descriptor is ready for the events, or has failed. POLLOUT
+  // means that it can take more bytes. The next call on it tells of a failure.
   int (*poll)(int descriptor, short events);
   int (*ftruncate)(int descriptor, off_t size);
   int (*fstat)(int descriptor, struct stat& status);
@@ -40,17 +40,17 @@ struct SystemCalls {
   int (*openat)(int at, const char* name, int flags, int& descriptor);
   int (*fstatat)(int at, const char* name, struct stat& status, int flags);
   int (*unlinkat)(int at, const char* name, int flags);
-  // The open folder's names, read through `folder`, which then owns the descriptor.
+  // The open folder's names, read through `folder`. `folder` then owns the descriptor.
   int (*fdopendir)(int descriptor, DIR*& folder);
   // `entry` is null once the folder has no more names.
   int (*readdir)(DIR* folder, dirent*& entry);
-  void (*closedir)(DIR* folder);  // a folder only read: its close loses nothing
+  void (*closedir)(DIR* folder);  // the folder was only read, so its close loses nothing
   int (*getcwd)(char* buffer, std::size_t size);
   int (*chdir)(const char* folder);
   int (*realpath)(const char* name, char* resolved);  // `resolved` has room for PATH_MAX bytes
   int (*flock)(int descriptor, int operation);
-  // Made once, never through SystemCall. A start that fails in the child comes back as the
-  // spawn's own error. EINTR there may come back each time the start is made.
+  // A start that fails in the child comes back as the spawn's own error. The start is made once,
+  // never through SystemCall, because EINTR from the child may come back each time it is made.
   int (*spawn)(pid_t& child, const char* program, const posix_spawnattr_t& attributes,
                char* const arguments[]);
   // `ended` is the child's number once it has ended, 0 while it runs (WNOHANG).
@@ -62,13 +62,14 @@ struct SystemCalls {
   int (*sigprocmask)(int how, const sigset_t& signals, sigset_t& previous);
   // What the signal does now, unchanged.
   int (*sigactionOf)(int number, struct sigaction& current);
-  // Takes one of the signals, blocked and pending, waiting until one is.
+  // Takes one of the signals that is blocked and pending, waiting until one is.
   int (*sigwait)(const sigset_t& signals, int& signal);
   int (*sigpending)(sigset_t& pending);
   int (*sigaltstack)(const stack_t& stack);
   int (*getrlimit)(int resource, rlimit& limit);
 #if defined(__linux__)
-  // The ring: set up, the probe for its read operation, hand-over with a wait, wait, close.
+  // The ring's calls: the set-up, the probe for its read operation, a hand-over with a wait, a
+  // wait, and the close.
   int (*ringInit)(unsigned entries, io_uring& ring);
   int (*ringProbeRead)(io_uring& ring, bool& supported);
   int (*ringSubmitAndWait)(io_uring& ring, unsigned waitCount, unsigned& submitted);
@@ -81,8 +82,8 @@ struct SystemCalls {
 // The table the tool calls through: the system's own functions, unless a test program set others.
 extern SystemCalls systemCalls;
 
-// Makes the call through the table, again while a signal interrupts it (EINTR): the one place
-// where an interrupted call is made again. Returns 0 or the errno of its failure.
+// Makes the call through the table, and makes it again while a signal interrupts it (EINTR). This
+// is the one place where an interrupted call is made again. Returns 0 or the errno of its failure.
 template <typename... Parameters, typename... Arguments>
 int SystemCall(int (*SystemCalls::*entry)(Parameters...), Arguments&&... arguments) {
   int error;
@@ -95,8 +96,8 @@ int SystemCall(int (*SystemCalls::*entry)(Parameters...), Arguments&&... argumen
 // The Windows system error code that stands for an errno value.
 SystemError SystemErrorFromErrno(int error);
 
-// Writes all the bytes, in as many writes as the system needs; `written` tells how many went out.
-// A descriptor that cannot take more for now, being non-blocking, is waited for.
+// Writes all the bytes, in as many writes as the system needs. `written` tells how many went out. A
+// non-blocking descriptor that cannot take more for now is waited for.
 SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& written);
 
 }  // namespace platform

@@ -5,12 +5,12 @@
 namespace platform {
 namespace {
 
-// Converts the text; `substituted` tells whether a character had no exact spelling and got "?".
+// Converts the text. `substituted` tells whether a character had no exact spelling and got "?".
 std::string Convert(std::wstring_view text, bool& substituted) {
   substituted = false;
   if (text.empty()) return {};
-  // Where the ANSI code page is UTF-8 every character has its spelling, and the flags and the
-  // default character must be left out; only a broken surrogate pair fails.
+  // Where the ANSI code page is UTF-8, every character has its spelling. The flags and the default
+  // character must then be left out. Only a broken surrogate pair fails.
   UINT codePage = 0;
   systemCalls.getACP(codePage);
   const bool utf8 = codePage == CP_UTF8;

@@ -9,13 +9,13 @@
 
 namespace platform {
 
-// The text in the ANSI code page, each character spelled exactly, else kErrorNoUnicodeTranslation.
-// The "A" calls would put a look-alike in its place ("O" for a Greek capital omega), and a name
-// would lead to another file.
+// The text in the ANSI code page, each character spelled exactly. Fails with
+// kErrorNoUnicodeTranslation where a character has no exact spelling. The "A" calls would put a
+// look-alike in its place ("O" for a Greek capital omega). A name would then lead to another file.
 SystemError AnsiName(std::wstring_view text, std::string& name);
 
-// The text in the ANSI code page, "?" for a character without an exact spelling: no Windows name
-// holds a "?", so such a name leads to no file.
+// The text in the ANSI code page, with "?" for each character without an exact spelling. No Windows
+// name holds a "?", so such a name leads to no file.
 std::string AnsiNameOrNone(std::wstring_view text);
 
 // Sets `wide` to the ANSI text in UTF-16, for the "W" calls.

@@ -1,5 +1,5 @@
-// Processor faults and other exceptions that nothing handles reach the unhandled exception
-// filter, which hands them to the reporter.
+// Processor faults, and other exceptions that nothing handles, reach the unhandled exception
+// filter. It hands them to the reporter.
 #include "platform/system_error.h"
 #include "platform/win32/system_calls.h"
 
@@ -23,7 +23,7 @@ Fault FaultOf(DWORD code) {
     case EXCEPTION_FLT_DENORMAL_OPERAND:
     case EXCEPTION_FLT_STACK_CHECK: return Fault::kFloatingPoint;
     case EXCEPTION_PRIV_INSTRUCTION: return Fault::kPrivilegedInstruction;
-    // Control-C exit among them: both top bits set is error severity.
+    // Control-C exit is among them. A code with both top bits set is of error severity.
     default:
       return (code & 0xC0000000) == 0xC0000000 ? Fault::kSevereException : Fault::kOtherException;
   }
@@ -36,7 +36,7 @@ LONG WINAPI HandleFault(EXCEPTION_POINTERS* exception) {
 }
 
 // The runtime's filter around main resumes these exceptions, so they never reach the unhandled
-// exception filter. Nothing in the program handles them: they are reported as they are raised.
+// exception filter. Nothing in the program handles them. So they are reported when they are raised.
 LONG WINAPI HandleResumedFault(EXCEPTION_POINTERS* exception) {
   switch (exception->ExceptionRecord->ExceptionCode) {
     case EXCEPTION_INT_OVERFLOW:
@@ -52,11 +52,11 @@ LONG WINAPI HandleResumedFault(EXCEPTION_POINTERS* exception) {
 void InstallFaultHandler(FaultReporter faultReporter) {
   reporter = faultReporter;
   // Room on the stack for the report after a stack overflow. Where the system refuses it, a stack
-  // overflow ends the run as the system ends it.
+  // overflow ends the run the way the system ends it.
   ULONG guarantee = 64 * 1024;
   SystemCall(&SystemCalls::setThreadStackGuarantee, guarantee);
   systemCalls.setUnhandledExceptionFilter(HandleFault);
-  // Where the system refuses it, those exceptions are resumed.
+  // Where the system refuses this handler, those exceptions are resumed.
   SystemCall(&SystemCalls::addVectoredExceptionHandler, HandleResumedFault);
 }
 

@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// A character that the ANSI code page cannot spell becomes "?", which no Windows name holds, not
-// the look-alike that GetCommandLineA would give: such an argument names no file.
+// A character that the ANSI code page cannot spell becomes "?". GetCommandLineA would give a
+// look-alike in its place. No Windows name holds a "?", so such an argument names no file.
 std::optional<std::string> RawCommandLine() {
   const wchar_t* commandLine = L"";
   systemCalls.getCommandLineW(commandLine);
@@ -18,7 +18,7 @@ std::optional<std::string> RawCommandLine() {
 
 void EndProcess(std::int32_t status) {
   systemCalls.exitProcess(static_cast<UINT>(status));
-  std::abort();  // never reached: the system's exit does not return, nor may what stands for it
+  std::abort();  // never reached, because exit does not return, nor may a test's stand-in
 }
 
 std::uint32_t ReportOffset(CodeAddress address) {
@@ -32,16 +32,17 @@ namespace {
 // Windows' own exit status for a process that Control-C ended.
 constexpr UINT kControlCExit = 0xC000013A;
 
-// The hold: free, held, or held and cancelled. The console's handler runs on a thread of its own,
-// so the state changes only by compare-and-swap.
+// The hold's state: free, held, or held and cancelled. The state changes only by compare-and-swap,
+// because the console's handler runs on a thread of its own.
 enum CancelState { kFree, kHeld, kCancelled };
 std::atomic<int> cancelState = kFree;
 static_assert(std::atomic<int>::is_always_lock_free);
-// Set once a held cancel came, for RunAndWait's wait.
+// Set once a held cancel has come. RunAndWait waits for it.
 HANDLE cancelEvent = nullptr;
 
-// A cancel during the hold is left to the run's own thread, which ends the run once 7-Zip and its
-// files are dealt with: this thread waits for that. Any other cancel ends the run at once.
+// A cancel during the hold is left to the run's own thread. That thread ends the run once 7-Zip and
+// its files are dealt with, and this thread waits until then. Any other cancel ends the run at
+// once.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
@@ -58,8 +59,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return TRUE;  // never reached: the process has ended
 }
 
-// A job that ends every process in it when its last handle closes, at the latest when this
-// process ends. 7-Zip cannot then go on extracting into a folder whose hold has ended.
+// Makes a job that ends every process in it when its last handle closes. That is at the latest when
+// this process ends. So 7-Zip cannot go on extracting into a folder whose hold has ended.
 DWORD KillOnCloseJob(HANDLE& job) {
   DWORD error = SystemCall(&SystemCalls::createJobObjectA, job);
   if (error != ERROR_SUCCESS) return error;
@@ -70,11 +71,12 @@ DWORD KillOnCloseJob(HANDLE& job) {
   return error;
 }
 
-// Runs the suspended process in the job to its end; its exit code, 1 where it does not run.
+// Runs the suspended process in the job until it ends. `exitCode` is its exit code, or 1 where it
+// does not run.
 DWORD RunInJob(HANDLE job, const PROCESS_INFORMATION& process, DWORD& exitCode) {
   exitCode = 1;
   DWORD error = SystemCall(&SystemCalls::assignProcessToJobObject, job, process.hProcess);
-  // A program that cannot be held to the run's end (where jobs do not nest) never runs.
+  // A program that cannot be held to the run's end never runs. That is so where jobs do not nest.
   if (error != ERROR_SUCCESS) {
     SystemCall(&SystemCalls::terminateProcess, process.hProcess, 1u);
     return error;
@@ -88,8 +90,8 @@ DWORD RunInJob(HANDLE job, const PROCESS_INFORMATION& process, DWORD& exitCode) 
   if (error == ERROR_SUCCESS && waited == WAIT_OBJECT_0) {
     return SystemCall(&SystemCalls::getExitCodeProcess, process.hProcess, exitCode);
   }
-  // A 7-Zip that was cancelled, or whose end the run cannot learn, could go on writing after the
-  // run: it is ended first, with whatever it started.
+  // A 7-Zip that was cancelled, or whose end the run cannot learn, is ended first, because it could
+  // go on writing after the run. Whatever it started is ended with it.
   if (SystemCall(&SystemCalls::terminateJobObject, job, 1u) != ERROR_SUCCESS) {
     SystemCall(&SystemCalls::terminateProcess, process.hProcess, 1u);
   }
@@ -113,7 +115,7 @@ bool CancelCame() { return cancelState.load() == kCancelled; }
 
 void EndCancelled() {
   systemCalls.exitProcess(kControlCExit);
-  std::abort();  // never reached: the system's exit does not return, nor may what stands for it
+  std::abort();  // never reached, because exit does not return, nor may a test's stand-in
 }
 
 SystemError ReleaseCancels() {
@@ -121,7 +123,7 @@ SystemError ReleaseCancels() {
   return kSuccess;
 }
 
-// Where the system refuses the handler, a cancel ends the run as the system ends it.
+// Where the system refuses the handler, a cancel ends the run the way the system ends it.
 void InstallCancelHandler() {
   static_cast<void>(SystemErrorOf(SystemCall(&SystemCalls::setConsoleCtrlHandler, OnConsoleEvent)));
 }
@@ -135,18 +137,20 @@ SystemError RunAndWait(const ProcessInvocation& invocation) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  // Suspended until it is in the job, so that nothing it starts escapes the job either.
+  // The program stays suspended until it is in the job, so that nothing it starts escapes the job
+  // either.
   error =
       SystemCall(&SystemCalls::createProcessA, buffer.data(),
                  static_cast<DWORD>(NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED), startup, process);
   DWORD exitCode = 1;
   if (error == ERROR_SUCCESS) {
     error = RunInJob(job, process, exitCode);
-    // The handles of a process that ran: their close changes nothing of it.
+    // The process has run, so closing its handles changes nothing of it.
     SystemCall(&SystemCalls::closeHandle, process.hProcess);
     SystemCall(&SystemCalls::closeHandle, process.hThread);
   }
-  // Ends whatever 7-Zip left running in it. Where that close fails, the job ends with the run.
+  // Closing the job ends whatever 7-Zip left running in it. Where that close fails, the job ends
+  // with the run.
   SystemCall(&SystemCalls::closeHandle, job);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   return exitCode == 0 ? kSuccess : kErrorProcessAborted;

@@ -1,7 +1,7 @@
 // Every call that the tool makes to the system, in one table. An entry returns 0 or the system
-// error code of its failure, however the system gives it (the registry calls return it). An entry
-// of a call that never fails returns nothing. A test program may fill the table with functions of
-// its own, to make any call fail.
+// error code of its failure, however the system gives that code. The registry calls, for example,
+// return it. An entry of a call that never fails returns nothing. A test program may fill the table
+// with functions of its own, to make any call fail.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +18,7 @@ struct SystemCalls {
   (const char* name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle);
   DWORD(*createFileW)
   (const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& handle);
-  // `got` and `written` may be fewer bytes than asked, as the system may give.
+  // `got` and `written` may be fewer bytes than asked for, where the system gives fewer.
   DWORD (*readFile)(HANDLE file, void* buffer, DWORD size, DWORD& got);
   DWORD (*writeFile)(HANDLE file, const void* bytes, DWORD size, DWORD& written);
   DWORD (*getFileSize)(HANDLE file, LONGLONG& size);
@@ -30,11 +30,11 @@ struct SystemCalls {
   DWORD (*createDirectoryA)(const char* name);
   DWORD (*removeDirectoryW)(const wchar_t* name);
   DWORD (*moveFileExA)(const char* name, const char* newName, DWORD flags);
-  // The first name in a folder that matches the pattern, then the next: ERROR_NO_MORE_FILES at
-  // the end.
+  // The first name in a folder that matches the pattern, then the next one. At the end,
+  // ERROR_NO_MORE_FILES.
   DWORD (*findFirstFileW)(const wchar_t* pattern, WIN32_FIND_DATAW& found, HANDLE& search);
   DWORD (*findNextFileW)(HANDLE search, WIN32_FIND_DATAW& found);
-  void (*findClose)(HANDLE search);  // a search only read: its close loses nothing
+  void (*findClose)(HANDLE search);  // a search only reads, so its close loses nothing
   DWORD (*getFileAttributesW)(const wchar_t* name, DWORD& attributes);
   DWORD (*getFileInformationByHandle)(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);
   DWORD (*getFileType)(HANDLE file, DWORD& type);
@@ -45,10 +45,10 @@ struct SystemCalls {
   DWORD (*getFullPathNameW)(const wchar_t* name, wchar_t* buffer, DWORD size, DWORD& length);
   DWORD (*getFinalPathNameByHandleW)(HANDLE file, wchar_t* buffer, DWORD size, DWORD& length);
   DWORD (*setCurrentDirectoryA)(const char* folder);
-  // The text in upper case, by the invariant locale's rules; gives the length it wrote.
+  // The text in upper case, by the invariant locale's rules. Gives the length it wrote.
   DWORD (*lcMapStringEx)(std::wstring_view text, wchar_t* buffer, int size, int& length);
-  // The ANSI code page, and conversions between it and UTF-16: each gives the length it wrote, or
-  // with no buffer the size it needs.
+  // The ANSI code page, and conversions between it and UTF-16. Each conversion gives the length it
+  // wrote, or, with no buffer, the size it needs.
   void (*getACP)(UINT& codePage);
   DWORD(*wideCharToMultiByte)
   (DWORD flags, std::wstring_view text, char* buffer, int size, const char* defaultChar,
@@ -91,8 +91,8 @@ struct SystemCalls {
 // The table the tool calls through: the system's own functions, unless a test program set others.
 extern SystemCalls systemCalls;
 
-// Makes the call through the table; returns 0 or the system error code of its failure. Windows
-// calls are not interrupted by signals, as POSIX ones are: each is made once.
+// Makes the call through the table. Returns 0 or the system error code of its failure. Each call is
+// made once, because signals do not interrupt Windows calls the way they interrupt POSIX ones.
 template <typename... Parameters, typename... Arguments>
 DWORD SystemCall(DWORD (*SystemCalls::*entry)(Parameters...), Arguments&&... arguments) {
   return (systemCalls.*entry)(arguments...);
@@ -101,7 +101,7 @@ DWORD SystemCall(DWORD (*SystemCalls::*entry)(Parameters...), Arguments&&... arg
 // The error as the rest of the tool takes it.
 inline SystemError SystemErrorOf(DWORD error) { return SystemError{error}; }
 
-// Writes all the bytes, in as many writes as the system needs; `written` tells how many went out.
+// Writes all the bytes, in as many writes as the system needs. `written` tells how many went out.
 SystemError WriteWhole(HANDLE file, std::string_view bytes, std::size_t& written);
 
 }  // namespace platform
