@@ -1,10 +1,11 @@
 #include "common/registry_file.h"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "common/ascii_case.h"
 
 namespace {
 
@@ -45,16 +46,8 @@ bool NextLine(std::string_view& text, std::string_view& line) {
 
 // Key paths, value names and the words that give a type ("dword:") compare without regard to
 // case, which only ASCII letters have.
-char FoldCase(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-bool EqualIgnoringCase(std::string_view text, std::string_view other) {
-  return std::ranges::equal(text, other, {}, FoldCase, FoldCase);
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
+bool StartsWithButForCase(std::string_view text, std::string_view prefix) {
+  return SameButForCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view TrimLeft(std::string_view text) {
@@ -115,7 +108,7 @@ std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVers
     if (!text || !TrimLeft(data).empty()) return std::nullopt;
     return platform::RegistryValue{platform::kRegSz, *text + '\0'};
   }
-  if (StartsWithIgnoringCase(data, "dword:")) {
+  if (StartsWithButForCase(data, "dword:")) {
     std::optional<std::uint32_t> value = ParseHex(data.substr(6));
     if (!value) return std::nullopt;
     std::string bytes;
@@ -123,14 +116,14 @@ std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVers
     return platform::RegistryValue{platform::kRegDword, bytes};
   }
   std::uint32_t type = platform::kRegBinary;
-  if (StartsWithIgnoringCase(data, "hex(")) {
+  if (StartsWithButForCase(data, "hex(")) {
     std::size_t close = data.find("):");
     std::optional<std::uint32_t> parsed =
         close == std::string_view::npos ? std::nullopt : ParseHex(data.substr(4, close - 4));
     if (!parsed) return std::nullopt;
     type = *parsed;
     data.remove_prefix(close + 2);
-  } else if (StartsWithIgnoringCase(data, "hex:")) {
+  } else if (StartsWithButForCase(data, "hex:")) {
     data.remove_prefix(4);
   } else {
     return std::nullopt;
@@ -147,7 +140,7 @@ std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVers
 // Whether deleting the key at `deleted` deletes the key at `path`: it is that key or one above it.
 // "Software\7-Zip" goes with "Software", not with "Soft" or "Software\7".
 bool DeletedWith(std::string_view path, std::string_view deleted) {
-  return StartsWithIgnoringCase(path, deleted) &&
+  return StartsWithButForCase(path, deleted) &&
          (path.size() == deleted.size() || path[deleted.size()] == '\\');
 }
 
@@ -203,7 +196,7 @@ std::size_t TrailingBackslashes(std::string_view text) {
 // data grows at its end only, so the whole join costs as much as its lines.
 void PassContinuedLines(std::string_view data, std::string_view& rest, std::string* joined) {
   if (joined != nullptr) joined->assign(data);
-  if (!StartsWithIgnoringCase(data, "hex")) return;
+  if (!StartsWithButForCase(data, "hex")) return;
   std::size_t backslashes = TrailingBackslashes(data);
   std::string_view next;
   while (backslashes > 0 && NextLine(rest, next)) {
@@ -241,7 +234,7 @@ platform::RegistryLookup LookUpRegistryFile(std::string_view text, std::string_v
       const std::string_view path = line.substr(1, close - 1);
       if (path.starts_with('-')) {
         if (DeletedWith(keyPath, path.substr(1))) found = {};
-      } else if (!path.empty() && EqualIgnoringCase(path, keyPath)) {
+      } else if (!path.empty() && SameButForCase(path, keyPath)) {
         found.keyFound = inKey = true;
       }
       continue;
@@ -249,7 +242,7 @@ platform::RegistryLookup LookUpRegistryFile(std::string_view text, std::string_v
     const std::optional<ValueLine> split = SplitValueLine(line);
     if (!split) continue;
     // The continued lines belong to the value, whether it is the one asked for or not.
-    if (!inKey || !EqualIgnoringCase(split->name, valueName)) {
+    if (!inKey || !SameButForCase(split->name, valueName)) {
       PassContinuedLines(split->data, rest, nullptr);
     } else if (split->data == "-") {
       found.value = {};
