@@ -203,11 +203,7 @@ SystemCalls systemCalls = {
     .regCloseKey = [](HKEY key) { return static_cast<DWORD>(RegCloseKey(key)); },
     .getStdHandle = [](DWORD which, HANDLE& handle) { return Opened(GetStdHandle(which), handle); },
     .getCommandLineW = [](const wchar_t*& commandLine) { commandLine = GetCommandLineW(); },
-    .getModuleHandleA =
-        [](HMODULE& module) {
-          module = GetModuleHandleA(nullptr);
-          return ErrorOf(module != nullptr);
-        },
+    .getModuleHandleA = [](HMODULE& module) { module = GetModuleHandleA(nullptr); },
     .setThreadStackGuarantee = [](ULONG& size) { return ErrorOf(SetThreadStackGuarantee(&size)); },
     // It gives the filter before it, or none.
     .setUnhandledExceptionFilter =
