@@ -51,6 +51,13 @@ SystemError FullPathName(const std::wstring& name, std::wstring& path) {
       path);
 }
 
+// The run's name in UTF-16, and the full path of that.
+SystemError WideFullPath(const std::string& name, std::wstring& wideName, std::wstring& path) {
+  const SystemError error = WideName(name, wideName);
+  if (error != kSuccess) return error;
+  return FullPathName(wideName, path);
+}
+
 // 64-bit FNV-1a: a mutex name has room for a hash of the path, not for the path.
 std::uint64_t Fnv1a(const std::wstring& text) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -104,8 +111,7 @@ SystemError EnterWorkDir(const std::string& folder) {
   std::ranges::replace(name, '/', '\\');
   std::wstring wideName;
   std::wstring fullPath;
-  SystemError error = WideName(name, wideName);
-  if (error == kSuccess) error = FullPathName(wideName, fullPath);
+  SystemError error = WideFullPath(name, wideName, fullPath);
   if (error == kSuccess && fullPath != wideName) error = kErrorPathNotFound;
   if (error != kSuccess) return error;
   return SystemErrorOf(SystemCall(&SystemCalls::setCurrentDirectoryA, name.c_str()));
@@ -143,8 +149,7 @@ SystemError LockWorkDir() {
 SystemError AbsoluteName(const std::string& name, std::string& absolute) {
   std::wstring wideName;
   std::wstring path;
-  SystemError error = WideName(name, wideName);
-  if (error == kSuccess) error = FullPathName(wideName, path);
+  const SystemError error = WideFullPath(name, wideName, path);
   if (error != kSuccess) return error;
   return AnsiName(path, absolute);
 }
