@@ -13,18 +13,20 @@ bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type
 // The bytes of the value, whose type and size are known. Text is read in UTF-16, as the registry
 // keeps it, and spelled in the ANSI code page exactly or not at all. What the second query gives
 // back of the type and size is not used.
-DWORD ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size, std::string& bytes) {
+SystemError ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size,
+                      std::string& bytes) {
   bytes.assign(size, '\0');
-  if (size == 0) return ERROR_SUCCESS;
+  if (size == 0) return kSuccess;
   DWORD typeAgain = type;
   DWORD sizeAgain = size;
-  DWORD error = SystemCall(&SystemCalls::regQueryValueExW, key, name.c_str(), typeAgain,
-                           reinterpret_cast<BYTE*>(bytes.data()), sizeAgain);
-  if (error == ERROR_SUCCESS && IsText(type)) {
-    error = Code(AnsiName(
-        {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)}, bytes));
+  SystemError error =
+      SystemErrorOf(SystemCall(&SystemCalls::regQueryValueExW, key, name.c_str(), typeAgain,
+                               reinterpret_cast<BYTE*>(bytes.data()), sizeAgain));
+  if (error == kSuccess && IsText(type)) {
+    error = AnsiName(
+        {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)}, bytes);
   }
-  if (error != ERROR_SUCCESS) bytes.clear();
+  if (error != kSuccess) bytes.clear();
   return error;
 }
 
@@ -45,16 +47,15 @@ class WindowsRegistry : public Registry {
     std::wstring wideName;
     DWORD type = REG_NONE;
     DWORD size = 0;
-    DWORD error = Code(WideName(valueName, wideName));
-    if (error == ERROR_SUCCESS &&
-        SystemCall(&SystemCalls::regQueryValueExW, opened, wideName.c_str(), type, nullptr, size) ==
-            ERROR_SUCCESS) {
+    SystemError error = WideName(valueName, wideName);
+    if (error == kSuccess && SystemCall(&SystemCalls::regQueryValueExW, opened, wideName.c_str(),
+                                        type, nullptr, size) == ERROR_SUCCESS) {
       std::string bytes;
       error = ReadValue(opened, wideName, type, size, bytes);
       found.value = {type, std::move(bytes)};
     }
     SystemCall(&SystemCalls::regCloseKey, opened);  // opened for reading: its close loses nothing
-    return SystemErrorOf(error);
+    return error;
   }
 };
 
