@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+// The registry file reader is common code above this layer, because it touches no system. Both
+// builds' unit tests run it, and it shares the tool's ASCII case fold.
 #include "common/registry_file.h"
 #include "platform/posix/system_calls.h"
 
