@@ -1,5 +1,5 @@
-// The case of ASCII letters, the only case that the tool's names and keys fold. The fold is the
-// same in every locale: every other byte stays as it is.
+// A fold of the case of ASCII letters alone. It is the same in every locale: every other byte
+// stays as it is.
 #pragma once
 
 #include <algorithm>

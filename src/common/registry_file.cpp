@@ -45,7 +45,7 @@ bool NextLine(std::string_view& text, std::string_view& line) {
 }
 
 // Key paths, value names and the words that give a type ("dword:") compare without regard to
-// case, which only ASCII letters have.
+// ASCII case.
 bool StartsWithButForCase(std::string_view text, std::string_view prefix) {
   return SameButForCase(text.substr(0, prefix.size()), prefix);
 }
@@ -98,8 +98,8 @@ std::optional<std::string> ParseHexBytes(std::string_view list) {
   return bytes;
 }
 
-// Version 5 files, which Windows' registry editor writes in UTF-16, keep hex(1) and hex(2) text
-// in UTF-16LE too; REGEDIT4 files keep the bytes given.
+// Windows' registry editor writes version 5 files in UTF-16. Their hex(1) and hex(2) text is
+// UTF-16LE too. REGEDIT4 files keep the bytes given.
 enum class FileVersion { kRegedit4, kVersion5 };
 
 std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVersion version) {
@@ -144,7 +144,7 @@ bool DeletedWith(std::string_view path, std::string_view deleted) {
          (path.size() == deleted.size() || path[deleted.size()] == '\\');
 }
 
-// The text as UTF-8: UTF-16LE after its byte-order mark is converted into `decoded`, a UTF-8
+// The text as UTF-8. UTF-16LE after its byte-order mark is converted into `decoded`. A UTF-8
 // byte-order mark is dropped.
 std::string_view DecodeText(std::string_view text, std::string& decoded) {
   if (text.starts_with("\xFF\xFE")) {
@@ -162,8 +162,9 @@ std::optional<FileVersion> VersionOf(std::string_view firstLine) {
   return std::nullopt;
 }
 
-// A value line split at its "=", blanks allowed around it: the name ("" for the default value,
-// `@`) and the data; nothing for a line that is neither `"NAME"=DATA` nor `@=DATA`.
+// A value line split at its "=", with blanks allowed around it, into the name and the data. The
+// default value, `@`, has the name "". A line that is neither `"NAME"=DATA` nor `@=DATA` gives
+// nothing.
 struct ValueLine {
   std::string name;
   std::string_view data;
@@ -190,10 +191,10 @@ std::size_t TrailingBackslashes(std::string_view text) {
 }
 
 // Takes from `rest` the lines that continue a value's data, joined to it in `joined` where that is
-// given. Only hex data is continued: over each line that ends in a backslash, which goes, the next
-// line joins without its leading blanks. Whether it goes on is told by the backslashes that end the
-// data joined so far, so a value that is not kept is passed without holding its data. The joined
-// data grows at its end only, so the whole join costs as much as its lines.
+// given. Only hex data is continued. A line that ends in a backslash loses it, and the next line
+// joins without its leading blanks. The backslashes that end the data so far tell whether it goes
+// on, so a value that is not kept is passed without holding its data. The joined data grows at
+// its end only, so the whole join costs as much as its lines.
 void PassContinuedLines(std::string_view data, std::string_view& rest, std::string* joined) {
   if (joined != nullptr) joined->assign(data);
   if (!StartsWithButForCase(data, "hex")) return;

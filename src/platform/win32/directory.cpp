@@ -58,7 +58,8 @@ SystemError WideFullPath(const std::string& name, std::wstring& wideName, std::w
   return FullPathName(wideName, path);
 }
 
-// 64-bit FNV-1a: a mutex name has room for a hash of the path, not for the path.
+// 64-bit FNV-1a. The lock is named by a hash of the path, because a mutex name has no room for the
+// whole path.
 std::uint64_t Fnv1a(const std::wstring& text) {
   std::uint64_t hash = 14695981039346656037ull;
   for (wchar_t unit : text) {
@@ -102,10 +103,10 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
   return spelled;
 }
 
-// The run's names may separate with "/"; the folder is entered with "\". Windows drops the
-// trailing blanks and dots of a path's last segment ("f " would enter "f", not the "f " that holds
-// the help file), and takes a few names (CON) for devices. A folder is entered only where the
-// system names it as the run does.
+// The run's names may separate with "/". The folder is entered with "\". Windows drops the
+// trailing blanks and dots of a path's last segment: "f " would enter "f", not the "f " that holds
+// the help file. It also takes a few names (CON) for devices. So a folder is entered only where
+// the system names it as the run does.
 SystemError EnterWorkDir(const std::string& folder) {
   std::string name = folder;
   std::ranges::replace(name, '/', '\\');
@@ -120,14 +121,14 @@ SystemError EnterWorkDir(const std::string& folder) {
 SystemError LockWorkDir() {
   std::wstring path;
   const SystemError named = FinalPathOfWorkDir(path);
-  // Without a path to name the lock by, nothing is held, as on POSIX without locks: a folder the
-  // run may not read, a file system that cannot name final paths.
+  // Without a path to name the lock by, nothing is held, as on POSIX without locks. That is so in
+  // a folder the run may not read, and on a file system that cannot name final paths.
   if (named == kErrorAccessDenied || named == SystemError{ERROR_NOT_SUPPORTED} ||
       named == SystemError{ERROR_INVALID_FUNCTION}) {
     return kSuccess;
   }
   if (named != kSuccess) return named;
-  // Windows names compare without regard to case, so the lock's name does too.
+  // The lock's name is upper case, because Windows names compare without regard to case.
   std::wstring upper(path.size(), L'\0');
   int length = 0;
   DWORD error = SystemCall(&SystemCalls::lcMapStringEx, path, upper.data(),

@@ -11,8 +11,8 @@ namespace {
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // The bytes of the value, whose type and size are known. Text is read in UTF-16, as the registry
-// keeps it, and spelled in the ANSI code page exactly or not at all. What the second query gives
-// back of the type and size is not used.
+// keeps it. It is spelled in the ANSI code page exactly or not at all. The type and size that the
+// second query gives back are not used.
 SystemError ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size,
                       std::string& bytes) {
   bytes.assign(size, '\0');
@@ -37,13 +37,13 @@ class WindowsRegistry : public Registry {
     found = {};
     HKEY rootKey = root == RegistryRoot::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     HKEY opened = nullptr;
-    // Read access only, which a user who is not an administrator has under HKEY_LOCAL_MACHINE
-    // too. A key that cannot be opened for reading counts as absent.
+    // Read access only, because a user who is not an administrator has that under
+    // HKEY_LOCAL_MACHINE too. A key that cannot be opened for reading counts as absent.
     if (SystemCall(&SystemCalls::regOpenKeyExA, rootKey, key, KEY_READ, opened) != ERROR_SUCCESS) {
       return kSuccess;
     }
     found.keyFound = true;
-    // The type and size first; a value whose type and size cannot be queried counts as absent.
+    // The type and size come first. A value whose type and size cannot be queried counts as absent.
     std::wstring wideName;
     DWORD type = REG_NONE;
     DWORD size = 0;

@@ -92,8 +92,8 @@ struct SystemCalls {
 // The table the tool calls through: the system's own functions, unless a test program set others.
 extern SystemCalls systemCalls;
 
-// Makes the call through the table; returns 0 or the system error code of its failure. Windows
-// calls are not interrupted by signals, as POSIX ones are: each is made once.
+// Makes the call through the table; returns 0 or the system error code of its failure. Each call
+// is made once, because signals do not interrupt Windows calls as they do POSIX ones.
 template <typename... Parameters, typename... Arguments>
 DWORD SystemCall(DWORD (*SystemCalls::*entry)(Parameters...), Arguments&&... arguments) {
   return (systemCalls.*entry)(arguments...);
