@@ -17,14 +17,10 @@ void LogText(std::string_view text) {
   CheckIo();
 }
 
-void LogLineEnd() {
-  Console().EndLine();
-  CheckIo();
-}
-
 void LogLine(std::string_view text) {
   LogText(text);
-  LogLineEnd();
+  Console().EndLine();
+  CheckIo();
 }
 
 void FlushConsoleLog() {

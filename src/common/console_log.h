@@ -6,8 +6,7 @@
 
 // Appends the text to the current line.
 void LogText(std::string_view text);
-// Ends the line with CR LF and hands it to standard output.
-void LogLineEnd();
+// Appends the text and ends the line with CR LF.
 void LogLine(std::string_view text);
 
 // Hands over whatever the log still holds, ignoring failures; for the fatal report.

@@ -1,22 +1,7 @@
 #include "common/files.h"
 
-#include <algorithm>
-#include <cctype>
-#include <string_view>
-
+#include "common/ascii_case.h"
 #include "common/io_check.h"
-
-namespace {
-
-// Whether the two names are the same but for the case of ASCII letters.
-bool SameButForCase(std::string_view name, std::string_view otherName) {
-  return std::ranges::equal(name, otherName, [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
-}
-
-}  // namespace
 
 HLPMAP_ROUTINE platform::KeptFiles KeepApart(const std::string& helpFile,
                                              const platform::KeptFiles& logTargets) {

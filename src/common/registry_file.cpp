@@ -1,10 +1,11 @@
 #include "common/registry_file.h"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "common/ascii_case.h"
 
 namespace {
 
@@ -44,17 +45,9 @@ bool NextLine(std::string_view& text, std::string_view& line) {
 }
 
 // Key paths, value names and the words that give a type ("dword:") compare without regard to
-// case, which only ASCII letters have.
-char FoldCase(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-bool EqualIgnoringCase(std::string_view text, std::string_view other) {
-  return std::ranges::equal(text, other, {}, FoldCase, FoldCase);
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
+// ASCII case.
+bool StartsWithButForCase(std::string_view text, std::string_view prefix) {
+  return SameButForCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view TrimLeft(std::string_view text) {
@@ -105,8 +98,8 @@ std::optional<std::string> ParseHexBytes(std::string_view list) {
   return bytes;
 }
 
-// Version 5 files, which Windows' registry editor writes in UTF-16, keep hex(1) and hex(2) text
-// in UTF-16LE too; REGEDIT4 files keep the bytes given.
+// Windows' registry editor writes version 5 files in UTF-16. Their hex(1) and hex(2) text is
+// UTF-16LE too. REGEDIT4 files keep the bytes given.
 enum class FileVersion { kRegedit4, kVersion5 };
 
 std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVersion version) {
@@ -115,7 +108,7 @@ std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVers
     if (!text || !TrimLeft(data).empty()) return std::nullopt;
     return platform::RegistryValue{platform::kRegSz, *text + '\0'};
   }
-  if (StartsWithIgnoringCase(data, "dword:")) {
+  if (StartsWithButForCase(data, "dword:")) {
     std::optional<std::uint32_t> value = ParseHex(data.substr(6));
     if (!value) return std::nullopt;
     std::string bytes;
@@ -123,14 +116,14 @@ std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVers
     return platform::RegistryValue{platform::kRegDword, bytes};
   }
   std::uint32_t type = platform::kRegBinary;
-  if (StartsWithIgnoringCase(data, "hex(")) {
+  if (StartsWithButForCase(data, "hex(")) {
     std::size_t close = data.find("):");
     std::optional<std::uint32_t> parsed =
         close == std::string_view::npos ? std::nullopt : ParseHex(data.substr(4, close - 4));
     if (!parsed) return std::nullopt;
     type = *parsed;
     data.remove_prefix(close + 2);
-  } else if (StartsWithIgnoringCase(data, "hex:")) {
+  } else if (StartsWithButForCase(data, "hex:")) {
     data.remove_prefix(4);
   } else {
     return std::nullopt;
@@ -147,11 +140,11 @@ std::optional<platform::RegistryValue> ParseData(std::string_view data, FileVers
 // Whether deleting the key at `deleted` deletes the key at `path`: it is that key or one above it.
 // "Software\7-Zip" goes with "Software", not with "Soft" or "Software\7".
 bool DeletedWith(std::string_view path, std::string_view deleted) {
-  return StartsWithIgnoringCase(path, deleted) &&
+  return StartsWithButForCase(path, deleted) &&
          (path.size() == deleted.size() || path[deleted.size()] == '\\');
 }
 
-// The text as UTF-8: UTF-16LE after its byte-order mark is converted into `decoded`, a UTF-8
+// The text as UTF-8. UTF-16LE after its byte-order mark is converted into `decoded`. A UTF-8
 // byte-order mark is dropped.
 std::string_view DecodeText(std::string_view text, std::string& decoded) {
   if (text.starts_with("\xFF\xFE")) {
@@ -169,8 +162,9 @@ std::optional<FileVersion> VersionOf(std::string_view firstLine) {
   return std::nullopt;
 }
 
-// A value line split at its "=", blanks allowed around it: the name ("" for the default value,
-// `@`) and the data; nothing for a line that is neither `"NAME"=DATA` nor `@=DATA`.
+// A value line split at its "=", with blanks allowed around it, into the name and the data. The
+// default value, `@`, has the name "". A line that is neither `"NAME"=DATA` nor `@=DATA` gives
+// nothing.
 struct ValueLine {
   std::string name;
   std::string_view data;
@@ -197,13 +191,13 @@ std::size_t TrailingBackslashes(std::string_view text) {
 }
 
 // Takes from `rest` the lines that continue a value's data, joined to it in `joined` where that is
-// given. Only hex data is continued: over each line that ends in a backslash, which goes, the next
-// line joins without its leading blanks. Whether it goes on is told by the backslashes that end the
-// data joined so far, so a value that is not kept is passed without holding its data. The joined
-// data grows at its end only, so the whole join costs as much as its lines.
+// given. Only hex data is continued. A line that ends in a backslash loses it, and the next line
+// joins without its leading blanks. The backslashes that end the data so far tell whether it goes
+// on, so a value that is not kept is passed without holding its data. The joined data grows at
+// its end only, so the whole join costs as much as its lines.
 void PassContinuedLines(std::string_view data, std::string_view& rest, std::string* joined) {
   if (joined != nullptr) joined->assign(data);
-  if (!StartsWithIgnoringCase(data, "hex")) return;
+  if (!StartsWithButForCase(data, "hex")) return;
   std::size_t backslashes = TrailingBackslashes(data);
   std::string_view next;
   while (backslashes > 0 && NextLine(rest, next)) {
@@ -241,7 +235,7 @@ platform::RegistryLookup LookUpRegistryFile(std::string_view text, std::string_v
       const std::string_view path = line.substr(1, close - 1);
       if (path.starts_with('-')) {
         if (DeletedWith(keyPath, path.substr(1))) found = {};
-      } else if (!path.empty() && EqualIgnoringCase(path, keyPath)) {
+      } else if (!path.empty() && SameButForCase(path, keyPath)) {
         found.keyFound = inKey = true;
       }
       continue;
@@ -249,7 +243,7 @@ platform::RegistryLookup LookUpRegistryFile(std::string_view text, std::string_v
     const std::optional<ValueLine> split = SplitValueLine(line);
     if (!split) continue;
     // The continued lines belong to the value, whether it is the one asked for or not.
-    if (!inKey || !EqualIgnoringCase(split->name, valueName)) {
+    if (!inKey || !SameButForCase(split->name, valueName)) {
       PassContinuedLines(split->data, rest, nullptr);
     } else if (split->data == "-") {
       found.value = {};

@@ -7,10 +7,10 @@
 #include "platform/registry.h"
 
 // What the file leaves of one value of the key at the full `keyPath`
-// ("HKEY_CURRENT_USER\Software\7-Zip"); "" names the default value. One pass keeps that value:
-// a section names the key; "[-KEY]" of it or a key above deletes it; "NAME=-" deletes the value.
-// Paths and names compare without regard to case. A file without a known first line holds no key;
-// a line that cannot be parsed is skipped. The text is UTF-8, or UTF-16LE with a byte-order mark;
-// strings arrive as UTF-8.
+// ("HKEY_CURRENT_USER\Software\7-Zip"). "" names the default value. One pass keeps that value.
+// A section names the key. "[-KEY]" of it or of a key above deletes it. "NAME=-" deletes the value.
+// Paths and names compare without regard to ASCII case. A file without a known first line holds no
+// key. A line that cannot be parsed is skipped. The text is UTF-8, or UTF-16LE with a byte-order
+// mark. Strings arrive as UTF-8.
 platform::RegistryLookup LookUpRegistryFile(std::string_view text, std::string_view keyPath,
                                             std::string_view valueName);

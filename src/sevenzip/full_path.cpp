@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/ascii_case.h"
+
 namespace {
 
 constexpr auto npos = std::string::npos;
@@ -14,12 +16,6 @@ constexpr std::size_t kDriveLength = kDriveRoot.size() - 1;
 constexpr std::string_view kPosixRoot = "/";
 // What a network name starts with.
 constexpr std::string_view kNetworkPrefix = "\\\\";
-
-bool IsLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
-
-char Upper(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
 
 // ---- Cleaning what follows the root, one rule at a time, in this order. The examples have "\"
 // where the POSIX flavour has "/". ----
@@ -104,14 +100,14 @@ struct RootedName {
 };
 
 bool IsDriveName(const std::string& name) {
-  return name.size() >= kDriveLength && IsLetter(name[0]) && name[1] == ':';
+  return name.size() >= kDriveLength && IsAsciiLetter(name[0]) && name[1] == ':';
 }
 
 // A name that starts with a drive letter. The drive's own directory stands for "D:", or the
 // drive's root where it has none. A name that goes on without a separator goes below it:
 // d: -> D:\data, d:app.chm -> D:\data\app.chm, e:app.chm -> E:\app.chm, c:\help -> C:\help.
 RootedName FromDrive(std::string name, const std::optional<std::string>& driveDirectory) {
-  const char letter = Upper(name[0]);
+  const char letter = AsciiUpper(name[0]);
   name[0] = letter;
   std::string driveRoot(kDriveRoot);
   driveRoot[0] = letter;
@@ -120,7 +116,7 @@ RootedName FromDrive(std::string name, const std::optional<std::string>& driveDi
   if (name[kDriveLength] == kWindowsSeparator) return {name, kDriveRoot.size()};
   const std::string rest = name.substr(kDriveLength);
   // A drive directory on another drive's letter is not used.
-  if (drive.empty() || Upper(drive[0]) != letter) return {driveRoot + rest, kDriveRoot.size()};
+  if (drive.empty() || AsciiUpper(drive[0]) != letter) return {driveRoot + rest, kDriveRoot.size()};
   if (drive.ends_with(kWindowsSeparator)) drive.pop_back();
   return {drive + kWindowsSeparator + rest, kDriveRoot.size()};
 }

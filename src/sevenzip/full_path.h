@@ -1,5 +1,5 @@
 // Full paths and their folders, in the Windows and the POSIX flavour. Both are plain text rules:
-// nothing is looked up on disk, no case is folded and no link is followed.
+// nothing is looked up on disk and no link is followed. Only a Windows drive letter changes case.
 #pragma once
 
 #include <optional>

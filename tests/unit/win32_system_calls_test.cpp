@@ -4,9 +4,9 @@
 // error paths.
 //
 // Not provoked here:
-// - getCurrentDirectoryW, createJobObjectA and getModuleHandleA (for the program itself): the
-//   system does not fail them as the tool calls them;
-// - getACP, getCommandLineW and setUnhandledExceptionFilter: they give no error;
+// - getCurrentDirectoryW and createJobObjectA: the system does not fail them as the tool calls
+//   them;
+// - getACP, getCommandLineW, getModuleHandleA and setUnhandledExceptionFilter: they give no error;
 // - addVectoredExceptionHandler: it fails only where memory runs out;
 // - exitProcess: it ends the process.
 #include <gtest/gtest.h>

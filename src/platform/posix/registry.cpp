@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+// The registry file reader is common code above this layer, because it touches no system. Both
+// builds' unit tests run it, and it shares the tool's ASCII case fold.
 #include "common/registry_file.h"
 #include "platform/posix/system_calls.h"
 
@@ -32,8 +34,8 @@ std::string RegistryFilePath(RegistryRoot root) {
   return std::string(home != nullptr ? home : "") + "/.config/hlpmap/" + fileName;
 }
 
-// The file's bytes; none where it cannot be read or is no regular file (a FIFO could keep the
-// run waiting). A registry that cannot be read holds no key, as on Windows.
+// The file's bytes. There are none where it cannot be read or is no regular file, because a FIFO
+// could keep the run waiting. A registry that cannot be read holds no key, as on Windows.
 std::string ReadRegularFile(const std::string& path) {
   std::string text;
   int descriptor = -1;
@@ -58,8 +60,8 @@ std::string ReadRegularFile(const std::string& path) {
 
 class RegistryFiles : public Registry {
  public:
-  // Reads the root's file for each lookup: the tool looks up one value under each root. A value
-  // is read with its file, and never fails on its own.
+  // Reads the root's file for each lookup, because the tool looks up one value under each root.
+  // A value is read with its file. It never fails on its own.
   SystemError Lookup(RegistryRoot root, const char* key, const char* valueName,
                      RegistryLookup& found) override {
     found = LookUpRegistryFile(ReadRegularFile(RegistryFilePath(root)),

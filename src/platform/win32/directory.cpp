@@ -51,7 +51,15 @@ SystemError FullPathName(const std::wstring& name, std::wstring& path) {
       path);
 }
 
-// 64-bit FNV-1a: a mutex name has room for a hash of the path, not for the path.
+// The run's name in UTF-16, and the full path of that.
+SystemError WideFullPath(const std::string& name, std::wstring& wideName, std::wstring& path) {
+  const SystemError error = WideName(name, wideName);
+  if (error != kSuccess) return error;
+  return FullPathName(wideName, path);
+}
+
+// 64-bit FNV-1a. The lock is named by a hash of the path, because a mutex name has no room for the
+// whole path.
 std::uint64_t Fnv1a(const std::wstring& text) {
   std::uint64_t hash = 14695981039346656037ull;
   for (wchar_t unit : text) {
@@ -95,17 +103,16 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
   return spelled;
 }
 
-// The run's names may separate with "/"; the folder is entered with "\". Windows drops the
-// trailing blanks and dots of a path's last segment ("f " would enter "f", not the "f " that holds
-// the help file), and takes a few names (CON) for devices. A folder is entered only where the
-// system names it as the run does.
+// The run's names may separate with "/". The folder is entered with "\". Windows drops the
+// trailing blanks and dots of a path's last segment: "f " would enter "f", not the "f " that holds
+// the help file. It also takes a few names (CON) for devices. So a folder is entered only where
+// the system names it as the run does.
 SystemError EnterWorkDir(const std::string& folder) {
   std::string name = folder;
   std::ranges::replace(name, '/', '\\');
   std::wstring wideName;
   std::wstring fullPath;
-  SystemError error = WideName(name, wideName);
-  if (error == kSuccess) error = FullPathName(wideName, fullPath);
+  SystemError error = WideFullPath(name, wideName, fullPath);
   if (error == kSuccess && fullPath != wideName) error = kErrorPathNotFound;
   if (error != kSuccess) return error;
   return SystemErrorOf(SystemCall(&SystemCalls::setCurrentDirectoryA, name.c_str()));
@@ -114,14 +121,14 @@ SystemError EnterWorkDir(const std::string& folder) {
 SystemError LockWorkDir() {
   std::wstring path;
   const SystemError named = FinalPathOfWorkDir(path);
-  // Without a path to name the lock by, nothing is held, as on POSIX without locks: a folder the
-  // run may not read, a file system that cannot name final paths.
+  // Without a path to name the lock by, nothing is held, as on POSIX without locks. That is so in
+  // a folder the run may not read, and on a file system that cannot name final paths.
   if (named == kErrorAccessDenied || named == SystemError{ERROR_NOT_SUPPORTED} ||
       named == SystemError{ERROR_INVALID_FUNCTION}) {
     return kSuccess;
   }
   if (named != kSuccess) return named;
-  // Windows names compare without regard to case, so the lock's name does too.
+  // The lock's name is upper case, because Windows names compare without regard to case.
   std::wstring upper(path.size(), L'\0');
   int length = 0;
   DWORD error = SystemCall(&SystemCalls::lcMapStringEx, path, upper.data(),
@@ -143,8 +150,7 @@ SystemError LockWorkDir() {
 SystemError AbsoluteName(const std::string& name, std::string& absolute) {
   std::wstring wideName;
   std::wstring path;
-  SystemError error = WideName(name, wideName);
-  if (error == kSuccess) error = FullPathName(wideName, path);
+  const SystemError error = WideFullPath(name, wideName, path);
   if (error != kSuccess) return error;
   return AnsiName(path, absolute);
 }

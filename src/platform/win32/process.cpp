@@ -23,7 +23,7 @@ void EndProcess(std::int32_t status) {
 
 std::uint32_t ReportOffset(CodeAddress address) {
   HMODULE module = nullptr;
-  SystemCall(&SystemCalls::getModuleHandleA, module);  // the program's own: never fails
+  systemCalls.getModuleHandleA(module);
   return static_cast<std::uint32_t>(address - reinterpret_cast<CodeAddress>(module));
 }
 

@@ -11,20 +11,22 @@ namespace {
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // The bytes of the value, whose type and size are known. Text is read in UTF-16, as the registry
-// keeps it, and spelled in the ANSI code page exactly or not at all. What the second query gives
-// back of the type and size is not used.
-DWORD ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size, std::string& bytes) {
+// keeps it. It is spelled in the ANSI code page exactly or not at all. The type and size that the
+// second query gives back are not used.
+SystemError ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size,
+                      std::string& bytes) {
   bytes.assign(size, '\0');
-  if (size == 0) return ERROR_SUCCESS;
+  if (size == 0) return kSuccess;
   DWORD typeAgain = type;
   DWORD sizeAgain = size;
-  DWORD error = SystemCall(&SystemCalls::regQueryValueExW, key, name.c_str(), typeAgain,
-                           reinterpret_cast<BYTE*>(bytes.data()), sizeAgain);
-  if (error == ERROR_SUCCESS && IsText(type)) {
-    error = Code(AnsiName(
-        {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)}, bytes));
+  SystemError error =
+      SystemErrorOf(SystemCall(&SystemCalls::regQueryValueExW, key, name.c_str(), typeAgain,
+                               reinterpret_cast<BYTE*>(bytes.data()), sizeAgain));
+  if (error == kSuccess && IsText(type)) {
+    error = AnsiName(
+        {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)}, bytes);
   }
-  if (error != ERROR_SUCCESS) bytes.clear();
+  if (error != kSuccess) bytes.clear();
   return error;
 }
 
@@ -35,26 +37,25 @@ class WindowsRegistry : public Registry {
     found = {};
     HKEY rootKey = root == RegistryRoot::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     HKEY opened = nullptr;
-    // Read access only, which a user who is not an administrator has under HKEY_LOCAL_MACHINE
-    // too. A key that cannot be opened for reading counts as absent.
+    // Read access only, because a user who is not an administrator has that under
+    // HKEY_LOCAL_MACHINE too. A key that cannot be opened for reading counts as absent.
     if (SystemCall(&SystemCalls::regOpenKeyExA, rootKey, key, KEY_READ, opened) != ERROR_SUCCESS) {
       return kSuccess;
     }
     found.keyFound = true;
-    // The type and size first; a value whose type and size cannot be queried counts as absent.
+    // The type and size come first. A value whose type and size cannot be queried counts as absent.
     std::wstring wideName;
     DWORD type = REG_NONE;
     DWORD size = 0;
-    DWORD error = Code(WideName(valueName, wideName));
-    if (error == ERROR_SUCCESS &&
-        SystemCall(&SystemCalls::regQueryValueExW, opened, wideName.c_str(), type, nullptr, size) ==
-            ERROR_SUCCESS) {
+    SystemError error = WideName(valueName, wideName);
+    if (error == kSuccess && SystemCall(&SystemCalls::regQueryValueExW, opened, wideName.c_str(),
+                                        type, nullptr, size) == ERROR_SUCCESS) {
       std::string bytes;
       error = ReadValue(opened, wideName, type, size, bytes);
       found.value = {type, std::move(bytes)};
     }
     SystemCall(&SystemCalls::regCloseKey, opened);  // opened for reading: its close loses nothing
-    return SystemErrorOf(error);
+    return error;
   }
 };
 

@@ -3,8 +3,8 @@
 namespace platform {
 namespace {
 
-// The error of a call that failed, which the system leaves for GetLastError; never 0, which
-// would read as success.
+// The error of a call that failed, which the system leaves for GetLastError. It is never 0,
+// because 0 would read as success.
 DWORD LastError() {
   const DWORD error = GetLastError();
   return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
@@ -87,7 +87,7 @@ SystemCalls systemCalls = {
         },
     .getFileType =
         [](HANDLE file, DWORD& type) {
-          // FILE_TYPE_UNKNOWN is also the type of a file of no known kind: only an error set by
+          // FILE_TYPE_UNKNOWN is also the type of a file of no known kind. Only an error set by
           // this call says that it failed.
           SetLastError(ERROR_SUCCESS);
           type = GetFileType(file);
@@ -198,11 +198,7 @@ SystemCalls systemCalls = {
     .regCloseKey = [](HKEY key) { return static_cast<DWORD>(RegCloseKey(key)); },
     .getStdHandle = [](DWORD which, HANDLE& handle) { return Opened(GetStdHandle(which), handle); },
     .getCommandLineW = [](const wchar_t*& commandLine) { commandLine = GetCommandLineW(); },
-    .getModuleHandleA =
-        [](HMODULE& module) {
-          module = GetModuleHandleA(nullptr);
-          return ErrorOf(module != nullptr);
-        },
+    .getModuleHandleA = [](HMODULE& module) { module = GetModuleHandleA(nullptr); },
     .setThreadStackGuarantee = [](ULONG& size) { return ErrorOf(SetThreadStackGuarantee(&size)); },
     // It gives the filter before it, or none.
     .setUnhandledExceptionFilter =

@@ -81,7 +81,7 @@ struct SystemCalls {
   // The process
   DWORD (*getStdHandle)(DWORD which, HANDLE& handle);
   void (*getCommandLineW)(const wchar_t*& commandLine);
-  DWORD (*getModuleHandleA)(HMODULE& module);
+  void (*getModuleHandleA)(HMODULE& module);  // the program's own: never fails
   DWORD (*setThreadStackGuarantee)(ULONG& size);
   void (*setUnhandledExceptionFilter)(LPTOP_LEVEL_EXCEPTION_FILTER filter);
   DWORD (*addVectoredExceptionHandler)(PVECTORED_EXCEPTION_HANDLER handler);

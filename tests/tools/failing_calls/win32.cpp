@@ -191,7 +191,7 @@ const SystemCalls counted = {
     COUNTED(regCloseKey),
     .getStdHandle = StdHandle,
     .getCommandLineW = system.getCommandLineW,
-    COUNTED(getModuleHandleA),
+    .getModuleHandleA = system.getModuleHandleA,
     COUNTED(setThreadStackGuarantee),
     .setUnhandledExceptionFilter = system.setUnhandledExceptionFilter,
     COUNTED(addVectoredExceptionHandler),
