@@ -15,7 +15,7 @@ inline constexpr const char* kRunFolderName = "#HLPMAP";
 inline constexpr const char* kRunMarkName = "#RUN";
 
 // "#IVB" and "#STRINGS" as this run's 7-Zip left them, the only files the converter opens. With
-// them go the files that no file the run removes or writes may be.
+// them go the kept files, which no file that the run removes or writes may be.
 struct ExtractedPair {
   platform::LeftFile ivb;
   platform::LeftFile strings;
