@@ -113,10 +113,7 @@ SystemError HoldCancels() {
 
 bool CancelCame() { return cancelState.load() == kCancelled; }
 
-void EndCancelled() {
-  systemCalls.exitProcess(kControlCExit);
-  std::abort();  // never reached, because exit does not return, nor may a test's stand-in
-}
+void EndCancelled() { EndProcess(static_cast<std::int32_t>(kControlCExit)); }
 
 SystemError ReleaseCancels() {
   if (cancelState.exchange(kFree) == kCancelled) EndCancelled();
