@@ -196,9 +196,8 @@ SystemError TargetOf(StandardStream stream, StreamTarget& target) {
   error = SystemCall(&SystemCalls::getFileIdInfo, handle, information);
   if (error == ERROR_INVALID_PARAMETER) return kSuccess;
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  FileIdentity identity{static_cast<std::uint32_t>(information.VolumeSerialNumber), 0};
-  std::memcpy(&identity.index, information.FileId.Identifier, sizeof identity.index);
-  target = identity;
+  target = FileIdentity{static_cast<std::uint32_t>(information.VolumeSerialNumber), 0};
+  std::memcpy(&target->index, information.FileId.Identifier, sizeof target->index);
   return kSuccess;
 }
 
