@@ -82,9 +82,8 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
     return kSuccess;
   }
   if (looked != ERROR_SUCCESS) return SystemErrorOf(looked);
-  std::string name;
-  const SystemError spelled = AnsiName(directory, name);
-  if (spelled == kSuccess) folder = std::move(name);
+  const SystemError spelled = AnsiName(directory, folder.emplace());
+  if (spelled != kSuccess) folder.reset();
   return spelled;
 }
 
