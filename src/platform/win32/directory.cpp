@@ -10,16 +10,17 @@
 namespace platform {
 namespace {
 
-// A text that a system call writes: `call(buffer, size, length)` gives the length it wrote, or
-// the size it needs. Fails where the call fails, or where the text grew between two calls.
-template <typename Call>
-SystemError SystemText(Call call, std::wstring& text) {
+// A text that a system call writes: the entry, after its leading arguments, takes the buffer and
+// its size, and gives the length it wrote, or the size it needs. Fails where the call fails, or
+// where the text grew between two calls.
+template <typename Entry, typename... Leading>
+SystemError SystemText(std::wstring& text, Entry entry, Leading... leading) {
   text.assign(MAX_PATH, L'\0');
   DWORD length = 0;
-  DWORD error = call(text.data(), static_cast<DWORD>(text.size()), length);
+  DWORD error = SystemCall(entry, leading..., text.data(), static_cast<DWORD>(text.size()), length);
   if (error == ERROR_SUCCESS && length >= text.size()) {
     text.resize(length);
-    error = call(text.data(), static_cast<DWORD>(text.size()), length);
+    error = SystemCall(entry, leading..., text.data(), static_cast<DWORD>(text.size()), length);
     if (error == ERROR_SUCCESS && length >= text.size()) error = ERROR_INVALID_PARAMETER;
   }
   text.resize(error == ERROR_SUCCESS ? length : 0);
@@ -33,29 +34,16 @@ SystemError FinalPathOfWorkDir(std::wstring& path) {
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, folder);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  const SystemError named = SystemText(
-      [folder](wchar_t* buffer, DWORD size, DWORD& length) {
-        return SystemCall(&SystemCalls::getFinalPathNameByHandleW, folder, buffer, size, length);
-      },
-      path);
+  const SystemError named = SystemText(path, &SystemCalls::getFinalPathNameByHandleW, folder);
   SystemCall(&SystemCalls::closeHandle, folder);  // opened only to ask: its close loses nothing
   return named;
-}
-
-// The full path of the name, in UTF-16 as the system makes it.
-SystemError FullPathName(const std::wstring& name, std::wstring& path) {
-  return SystemText(
-      [&name](wchar_t* buffer, DWORD size, DWORD& length) {
-        return SystemCall(&SystemCalls::getFullPathNameW, name.c_str(), buffer, size, length);
-      },
-      path);
 }
 
 // The run's name in UTF-16, and the full path of that.
 SystemError WideFullPath(const std::string& name, std::wstring& wideName, std::wstring& path) {
   const SystemError error = WideName(name, wideName);
   if (error != kSuccess) return error;
-  return FullPathName(wideName, path);
+  return SystemText(path, &SystemCalls::getFullPathNameW, wideName.c_str());
 }
 
 // 64-bit FNV-1a. The lock is named by a hash of the path, because a mutex name has no room for the
@@ -73,11 +61,7 @@ std::uint64_t Fnv1a(const std::wstring& text) {
 SystemError WorkDir(std::string& folder) {
   folder.clear();
   std::wstring directory;
-  const SystemError error = SystemText(
-      [](wchar_t* buffer, DWORD size, DWORD& length) {
-        return SystemCall(&SystemCalls::getCurrentDirectoryW, buffer, size, length);
-      },
-      directory);
+  const SystemError error = SystemText(directory, &SystemCalls::getCurrentDirectoryW);
   if (error != kSuccess) return error;
   return AnsiName(directory, folder);
 }
@@ -87,7 +71,8 @@ SystemError WorkDir(std::string& folder) {
 SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
   folder.reset();
   std::wstring directory;
-  const SystemError error = FullPathName({static_cast<wchar_t>(letter), L':'}, directory);
+  const wchar_t drive[] = {static_cast<wchar_t>(letter), L':', L'\0'};
+  const SystemError error = SystemText(directory, &SystemCalls::getFullPathNameW, drive);
   if (error != kSuccess) return error;
   DWORD attributes = 0;
   const DWORD looked = SystemCall(&SystemCalls::getFileAttributesW, directory.c_str(), attributes);
@@ -97,9 +82,8 @@ SystemError DriveDirectory(char letter, std::optional<std::string>& folder) {
     return kSuccess;
   }
   if (looked != ERROR_SUCCESS) return SystemErrorOf(looked);
-  std::string name;
-  const SystemError spelled = AnsiName(directory, name);
-  if (spelled == kSuccess) folder = std::move(name);
+  const SystemError spelled = AnsiName(directory, folder.emplace());
+  if (spelled != kSuccess) folder.reset();
   return spelled;
 }
 

@@ -196,9 +196,8 @@ SystemError TargetOf(StandardStream stream, StreamTarget& target) {
   error = SystemCall(&SystemCalls::getFileIdInfo, handle, information);
   if (error == ERROR_INVALID_PARAMETER) return kSuccess;
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  FileIdentity identity{static_cast<std::uint32_t>(information.VolumeSerialNumber), 0};
-  std::memcpy(&identity.index, information.FileId.Identifier, sizeof identity.index);
-  target = identity;
+  target = FileIdentity{static_cast<std::uint32_t>(information.VolumeSerialNumber), 0};
+  std::memcpy(&target->index, information.FileId.Identifier, sizeof target->index);
   return kSuccess;
 }
 
@@ -223,7 +222,7 @@ SystemError MakeFolder(const char* name) {
 
 SystemError RenameFile(const char* name, const char* newName) {
   return SystemErrorOf(
-      SystemCall(&SystemCalls::moveFileExA, name, newName, DWORD{MOVEFILE_REPLACE_EXISTING}));
+      SystemCall(&SystemCalls::moveFileExA, name, newName, MOVEFILE_REPLACE_EXISTING));
 }
 
 namespace {
@@ -231,10 +230,9 @@ namespace {
 // Holds the folder open while it is emptied: without FILE_SHARE_DELETE no one can rename it or put
 // a junction in its place meanwhile. A reparse point, or a name that is no folder now, is refused.
 DWORD PinFolder(const std::wstring& name, HANDLE& pinned) {
-  DWORD error =
-      SystemCall(&SystemCalls::createFileW, name.c_str(), DWORD{FILE_READ_ATTRIBUTES},
-                 DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{OPEN_EXISTING},
-                 DWORD{FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT}, pinned);
+  DWORD error = SystemCall(&SystemCalls::createFileW, name.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, pinned);
   if (error != ERROR_SUCCESS) return error;
   BY_HANDLE_FILE_INFORMATION information{};
   error = SystemCall(&SystemCalls::getFileInformationByHandle, pinned, information);

@@ -50,7 +50,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   int held = kHeld;
   if (cancelState.compare_exchange_strong(held, kCancelled)) {
     // Where the event cannot be set, the run learns of the cancel once 7-Zip has ended.
-    static_cast<void>(SystemErrorOf(SystemCall(&SystemCalls::setEvent, cancelEvent)));
+    SystemCall(&SystemCalls::setEvent, cancelEvent);
     systemCalls.sleepForever();
   }
   // A second cancel during the hold waits for the first one's end too.
@@ -85,7 +85,7 @@ DWORD RunInJob(HANDLE job, const PROCESS_INFORMATION& process, DWORD& exitCode) 
   DWORD waited = 0;
   if (error == ERROR_SUCCESS) {
     const HANDLE awaited[] = {process.hProcess, cancelEvent};
-    error = SystemCall(&SystemCalls::waitForMultipleObjects, DWORD{2}, awaited, waited);
+    error = SystemCall(&SystemCalls::waitForMultipleObjects, 2, awaited, waited);
   }
   if (error == ERROR_SUCCESS && waited == WAIT_OBJECT_0) {
     return SystemCall(&SystemCalls::getExitCodeProcess, process.hProcess, exitCode);
@@ -113,10 +113,7 @@ SystemError HoldCancels() {
 
 bool CancelCame() { return cancelState.load() == kCancelled; }
 
-void EndCancelled() {
-  systemCalls.exitProcess(kControlCExit);
-  std::abort();  // never reached, because exit does not return, nor may a test's stand-in
-}
+void EndCancelled() { EndProcess(static_cast<std::int32_t>(kControlCExit)); }
 
 SystemError ReleaseCancels() {
   if (cancelState.exchange(kFree) == kCancelled) EndCancelled();
@@ -124,9 +121,7 @@ SystemError ReleaseCancels() {
 }
 
 // Where the system refuses the handler, a cancel ends the run the way the system ends it.
-void InstallCancelHandler() {
-  static_cast<void>(SystemErrorOf(SystemCall(&SystemCalls::setConsoleCtrlHandler, OnConsoleEvent)));
-}
+void InstallCancelHandler() { SystemCall(&SystemCalls::setConsoleCtrlHandler, OnConsoleEvent); }
 
 // The job ends 7-Zip with the run, however the run ends.
 SystemError RunAndWait(const ProcessInvocation& invocation) {

@@ -50,9 +50,8 @@ class WindowsRegistry : public Registry {
     SystemError error = WideName(valueName, wideName);
     if (error == kSuccess && SystemCall(&SystemCalls::regQueryValueExW, opened, wideName.c_str(),
                                         type, nullptr, size) == ERROR_SUCCESS) {
-      std::string bytes;
-      error = ReadValue(opened, wideName, type, size, bytes);
-      found.value = {type, std::move(bytes)};
+      found.value.type = type;
+      error = ReadValue(opened, wideName, type, size, found.value.data);
     }
     SystemCall(&SystemCalls::regCloseKey, opened);  // opened for reading: its close loses nothing
     return error;

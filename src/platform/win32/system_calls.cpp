@@ -3,14 +3,13 @@
 namespace platform {
 namespace {
 
-// The error of a call that failed, which the system leaves for GetLastError. It is never 0,
-// because 0 would read as success.
-DWORD LastError() {
+// The error of a call: 0 where it succeeded, else the code that the system leaves for
+// GetLastError. A failed call's error is never 0, because 0 would read as success.
+DWORD ErrorOf(bool succeeded) {
+  if (succeeded) return ERROR_SUCCESS;
   const DWORD error = GetLastError();
   return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
 }
-
-DWORD ErrorOf(bool succeeded) { return succeeded ? ERROR_SUCCESS : LastError(); }
 
 // A text call: the length it gave, 0 where it failed.
 DWORD TextLength(DWORD written, DWORD& length) {
