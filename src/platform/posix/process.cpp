@@ -117,8 +117,7 @@ void EndCancelled() {
   SystemCall(&SystemCalls::sigprocmask, SIG_UNBLOCK, only, blocked);
   // Where the signal did not end the run, the run ends with the status that a shell reports for an
   // end by that signal.
-  systemCalls.exit(128 + signal);
-  std::abort();  // never reached, because exit does not return, nor may a test's stand-in
+  EndProcess(128 + signal);
 }
 
 SystemError ReleaseCancels() {
