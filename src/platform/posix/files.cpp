@@ -205,11 +205,9 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
 
 SystemError StatusOf(const char* name, Links links, FileStatus& status) {
   struct stat seen {};
-  status = {};
   const int error = Look(name, links, seen);
-  if (error != 0) return SystemErrorFromErrno(error);
-  status = {KindOf(seen), IdentityOfStatus(seen)};
-  return kSuccess;
+  status = error == 0 ? FileStatus{KindOf(seen), IdentityOfStatus(seen)} : FileStatus{};
+  return SystemErrorFromErrno(error);
 }
 
 SystemError FindLeftFile(const char* name, LeftFile& file) {
