@@ -38,7 +38,7 @@ int Look(const char* name, Links links, struct stat& status) {
                     links == Links::kFollowed ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
-// A link is kOther where lstat looked at it.
+// A link is kOther where the look did not follow it.
 FileKind KindOf(const struct stat& status) {
   return S_ISDIR(status.st_mode)   ? FileKind::kFolder
          : S_ISREG(status.st_mode) ? FileKind::kRegular
