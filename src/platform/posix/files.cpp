@@ -256,7 +256,7 @@ namespace {
 // is read and emptied through its descriptor, so a name swapped for a link meanwhile leads nowhere
 // else. Each name but `last` goes as it is read. Removing a name does not hide the names still to
 // come.
-SystemError RemoveIn(int at, const char* name, std::string_view last) {
+SystemError RemoveIn(int at, const char* name, const char* last) {
   struct stat status {};
   int error = SystemCall(&SystemCalls::fstatat, at, name, status, AT_SYMLINK_NOFOLLOW);
   if (error != 0) return SystemErrorFromErrno(error);
@@ -289,11 +289,10 @@ SystemError RemoveIn(int at, const char* name, std::string_view last) {
       lastFound = true;
       continue;
     }
-    removed = RemoveIn(descriptor, entry->d_name, {});
+    removed = RemoveIn(descriptor, entry->d_name, "");
     if (removed != kSuccess) break;
   }
-  if (removed == kSuccess && lastFound)
-    removed = RemoveIn(descriptor, std::string(last).c_str(), {});
+  if (removed == kSuccess && lastFound) removed = RemoveIn(descriptor, last, "");
   systemCalls.closedir(folder);
   if (removed != kSuccess) return removed;
   return SystemErrorFromErrno(SystemCall(&SystemCalls::unlinkat, at, name, AT_REMOVEDIR));
