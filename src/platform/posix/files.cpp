@@ -99,11 +99,6 @@ SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& go
   return kSuccess;
 }
 
-// A non-blocking pipe or terminal that cannot take more for now fails a write with EAGAIN, or
-// EWOULDBLOCK on some systems, though its reader is only slow. Standard output is shared with the
-// parent, and another program may have made it non-blocking. A regular file never fails so.
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
 }  // namespace
 
 File::File() = default;
@@ -190,7 +185,10 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
     std::size_t count = 0;
     int error = SystemCall(&SystemCalls::write, descriptor, bytes.data() + written,
                            bytes.size() - written, count);
-    if (WouldBlock(error)) {
+    // A non-blocking pipe or terminal that cannot take more for now fails a write with EAGAIN, or
+    // EWOULDBLOCK on some systems, though its reader is only slow. Standard output is shared with
+    // the parent, and another program may have made it non-blocking. A regular file never fails so.
+    if (error == EAGAIN || error == EWOULDBLOCK) {
       // The write waits, as a blocking one would.
       error = SystemCall(&SystemCalls::poll, descriptor, static_cast<short>(POLLOUT));
       if (error != 0) return SystemErrorFromErrno(error);
