@@ -13,7 +13,7 @@
 namespace platform {
 namespace {
 
-std::vector<CodeAddress> topLevelRoutines;
+std::vector<const void*> topLevelRoutines;
 
 struct Walk {
   std::size_t skip;
@@ -28,7 +28,7 @@ _Unwind_Reason_Code VisitFrame(_Unwind_Context* context, void* data) {
     --walk.skip;
     return _URC_NO_REASON;
   }
-  const auto regionStart = static_cast<CodeAddress>(_Unwind_GetRegionStart(context));
+  const auto regionStart = reinterpret_cast<const void*>(_Unwind_GetRegionStart(context));
   bool inTopLevel = std::find(topLevelRoutines.begin(), topLevelRoutines.end(), regionStart) !=
                     topLevelRoutines.end();
 #ifdef _WIN32
@@ -45,10 +45,7 @@ _Unwind_Reason_Code VisitFrame(_Unwind_Context* context, void* data) {
 }  // namespace
 
 void SetTopLevelRoutines(std::initializer_list<const void*> routines) {
-  topLevelRoutines.clear();
-  for (const void* routine : routines) {
-    topLevelRoutines.push_back(reinterpret_cast<CodeAddress>(routine));
-  }
+  topLevelRoutines = routines;
 }
 
 std::size_t CaptureCallers(std::size_t skip, CodeAddress* out, std::size_t capacity) {

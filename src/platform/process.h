@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/call_stack.h"
-#include "platform/files.h"
 #include "platform/system_error.h"
 
 namespace platform {

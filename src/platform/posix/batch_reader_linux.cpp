@@ -120,11 +120,9 @@ BatchReader::~BatchReader() {
 }
 
 SystemError BatchReader::OpenExisting(const LeftFile& file) {
-  State& state = *state_;
-  const SystemError result = state.file.OpenExisting(file);
-  if (result != kSuccess) return result;
-  state.ringOpen = state.SetUpRing();
-  return kSuccess;
+  const SystemError result = state_->file.OpenExisting(file);
+  if (result == kSuccess) state_->ringOpen = state_->SetUpRing();
+  return result;
 }
 
 SystemError BatchReader::Unchanged() const { return state_->file.Unchanged(); }

@@ -4,8 +4,6 @@
 #include <limits.h>
 #include <sys/file.h>
 
-#include <algorithm>
-
 #include "platform/files.h"
 #include "platform/posix/system_calls.h"
 
@@ -42,19 +40,6 @@ SystemError LockWorkDir() {
   return SystemErrorFromErrno(locked);
 }
 
-namespace {
-
-bool HasParentSegment(std::string_view name) {
-  for (std::size_t begin = 0; begin <= name.size();) {
-    const std::size_t end = std::min(name.find('/', begin), name.size());
-    if (name.substr(begin, end - begin) == "..") return true;
-    begin = end + 1;
-  }
-  return false;
-}
-
-}  // namespace
-
 SystemError AbsoluteName(const std::string& name, std::string& absolute) {
   if (name.starts_with('/')) {
     absolute = name;
@@ -68,7 +53,7 @@ SystemError AbsoluteName(const std::string& name, std::string& absolute) {
 
 SystemError SystemPathOf(const std::string& name, const std::string& fullPath, std::string& path) {
   // Without "..", the text rules take nothing back, and the full path is the system's own.
-  if (!HasParentSegment(name)) {
+  if (("/" + name + "/").find("/../") == std::string::npos) {
     path = fullPath;
     return kSuccess;
   }

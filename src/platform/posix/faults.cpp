@@ -3,8 +3,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <cstdlib>
-
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
 #include "platform/system_error.h"

@@ -38,7 +38,7 @@ int Look(const char* name, Links links, struct stat& status) {
                     links == Links::kFollowed ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
-// A link is kOther where lstat looked at it.
+// A link is kOther where the look did not follow it.
 FileKind KindOf(const struct stat& status) {
   return S_ISDIR(status.st_mode)   ? FileKind::kFolder
          : S_ISREG(status.st_mode) ? FileKind::kRegular
@@ -98,11 +98,6 @@ SystemError ReadWhole(std::size_t wanted, std::size_t available, std::size_t& go
   }
   return kSuccess;
 }
-
-// A non-blocking pipe or terminal that cannot take more for now fails a write with EAGAIN, or
-// EWOULDBLOCK on some systems, though its reader is only slow. Standard output is shared with the
-// parent, and another program may have made it non-blocking. A regular file never fails so.
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
@@ -190,7 +185,10 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
     std::size_t count = 0;
     int error = SystemCall(&SystemCalls::write, descriptor, bytes.data() + written,
                            bytes.size() - written, count);
-    if (WouldBlock(error)) {
+    // A non-blocking pipe or terminal that cannot take more for now fails a write with EAGAIN, or
+    // EWOULDBLOCK on some systems, though its reader is only slow. Standard output is shared with
+    // the parent, and another program may have made it non-blocking. A regular file never fails so.
+    if (error == EAGAIN || error == EWOULDBLOCK) {
       // The write waits, as a blocking one would.
       error = SystemCall(&SystemCalls::poll, descriptor, static_cast<short>(POLLOUT));
       if (error != 0) return SystemErrorFromErrno(error);
@@ -205,11 +203,9 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
 
 SystemError StatusOf(const char* name, Links links, FileStatus& status) {
   struct stat seen {};
-  status = {};
   const int error = Look(name, links, seen);
-  if (error != 0) return SystemErrorFromErrno(error);
-  status = {KindOf(seen), IdentityOfStatus(seen)};
-  return kSuccess;
+  status = error == 0 ? FileStatus{KindOf(seen), IdentityOfStatus(seen)} : FileStatus{};
+  return SystemErrorFromErrno(error);
 }
 
 SystemError FindLeftFile(const char* name, LeftFile& file) {
@@ -258,7 +254,7 @@ namespace {
 // is read and emptied through its descriptor, so a name swapped for a link meanwhile leads nowhere
 // else. Each name but `last` goes as it is read. Removing a name does not hide the names still to
 // come.
-SystemError RemoveIn(int at, const char* name, std::string_view last) {
+SystemError RemoveIn(int at, const char* name, const char* last) {
   struct stat status {};
   int error = SystemCall(&SystemCalls::fstatat, at, name, status, AT_SYMLINK_NOFOLLOW);
   if (error != 0) return SystemErrorFromErrno(error);
@@ -291,11 +287,10 @@ SystemError RemoveIn(int at, const char* name, std::string_view last) {
       lastFound = true;
       continue;
     }
-    removed = RemoveIn(descriptor, entry->d_name, {});
+    removed = RemoveIn(descriptor, entry->d_name, "");
     if (removed != kSuccess) break;
   }
-  if (removed == kSuccess && lastFound)
-    removed = RemoveIn(descriptor, std::string(last).c_str(), {});
+  if (removed == kSuccess && lastFound) removed = RemoveIn(descriptor, last, "");
   systemCalls.closedir(folder);
   if (removed != kSuccess) return removed;
   return SystemErrorFromErrno(SystemCall(&SystemCalls::unlinkat, at, name, AT_REMOVEDIR));

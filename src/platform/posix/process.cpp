@@ -63,10 +63,10 @@ std::vector<int> TerminatingSignals() {
   return signals;
 }
 
-// The hold. It keeps the cancel signals that it blocks, the signal mask from before it, and the
-// cancel that RunAndWait took.
+// The hold. It keeps the signals that it blocks (the cancels and SIGCHLD), the signal mask from
+// before it, and the cancel that RunAndWait took.
 struct Hold {
-  sigset_t cancels;
+  sigset_t held;
   sigset_t before;
   int cancel = 0;
 };
@@ -80,16 +80,16 @@ void InstallCancelHandler() {}
 // A signal that was left ignored (by nohup, for example) stays ignored. It is not held, so it never
 // counts as a cancel. SIGCHLD is held too, because RunAndWait takes it to learn that 7-Zip ended.
 SystemError HoldCancels() {
-  sigemptyset(&hold.cancels);
+  sigemptyset(&hold.held);
   for (int signal : TerminatingSignals()) {
     struct sigaction current {};
     const int error = SystemCall(&SystemCalls::sigactionOf, signal, current);
     if (error != 0) return SystemErrorFromErrno(error);
-    if (current.sa_handler != SIG_IGN) sigaddset(&hold.cancels, signal);
+    if (current.sa_handler != SIG_IGN) sigaddset(&hold.held, signal);
   }
-  sigset_t held = hold.cancels;
-  sigaddset(&held, SIGCHLD);
-  return SystemErrorFromErrno(SystemCall(&SystemCalls::sigprocmask, SIG_BLOCK, held, hold.before));
+  sigaddset(&hold.held, SIGCHLD);
+  return SystemErrorFromErrno(
+      SystemCall(&SystemCalls::sigprocmask, SIG_BLOCK, hold.held, hold.before));
 }
 
 bool CancelCame() {
@@ -97,7 +97,7 @@ bool CancelCame() {
   sigset_t pending;
   if (SystemCall(&SystemCalls::sigpending, pending) != 0) return false;
   for (int signal : TerminatingSignals()) {
-    if (sigismember(&hold.cancels, signal) == 1 && sigismember(&pending, signal) == 1) {
+    if (sigismember(&hold.held, signal) == 1 && sigismember(&pending, signal) == 1) {
       hold.cancel = signal;
       return true;
     }
@@ -117,8 +117,7 @@ void EndCancelled() {
   SystemCall(&SystemCalls::sigprocmask, SIG_UNBLOCK, only, blocked);
   // Where the signal did not end the run, the run ends with the status that a shell reports for an
   // end by that signal.
-  systemCalls.exit(128 + signal);
-  std::abort();  // never reached, because exit does not return, nor may a test's stand-in
+  EndProcess(128 + signal);
 }
 
 SystemError ReleaseCancels() {
@@ -155,11 +154,9 @@ int Spawn(char* const argv[], pid_t& child) {
 // Waits for the child's end or a cancel, whichever comes first. Both signals are held, so neither
 // is lost while the other is dealt with.
 int WaitForEndOrCancel(pid_t child, int& status) {
-  sigset_t awaited = hold.cancels;
-  sigaddset(&awaited, SIGCHLD);
   for (;;) {
     int signal = 0;
-    int error = SystemCall(&SystemCalls::sigwait, awaited, signal);
+    int error = SystemCall(&SystemCalls::sigwait, hold.held, signal);
     if (error != 0) return error;
     // Some systems' sigwait gives no signal when it was interrupted. It is then made again.
     if (signal == 0) continue;
