@@ -129,9 +129,10 @@ SystemError MakeFolder(const char* name);
 SystemError RenameFile(const char* name, const char* newName);
 
 // Deletes the file or folder, and a folder's names first, however deep. A link is deleted itself,
-// never what it leads to. Fails at the first name that cannot go. The folder's file `last` goes
-// after all its other names, so a folder that cannot go whole keeps it.
-SystemError RemoveTree(const char* name, const char* last);
+// never what it leads to. A file of those kept is not deleted: kErrorAccessDenied. Fails at the
+// first name that cannot go. The folder's file `last` goes after all its other names, so a folder
+// that cannot go whole keeps it.
+SystemError RemoveTree(const char* name, const char* last, const KeptFiles& kept);
 
 // One read of a batch: where it reads and into what, then what came of it.
 struct PositionedRead {

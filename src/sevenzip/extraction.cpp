@@ -158,7 +158,7 @@ ExtractedPair RunExtraction(const std::string& chmArgument, const std::string& s
   CheckIo(platform::HoldCancels());
   // Only this run's extraction is converted: an earlier pair goes first, or ends the run.
   RemovePair(kept);
-  ClearRunFolder();
+  ClearRunFolder(kept);
   std::optional<ExtractedPair> pair;
   if (programError == platform::kSuccess) {
     pair = ExtractPair(sevenZipProgram, chmFullPath, kept);

@@ -11,7 +11,7 @@ std::string InRunFolder(const char* name) {
 }
 
 // A link is not followed, because what it leads to is not the run's.
-HLPMAP_ROUTINE void ClearRunFolder() {
+HLPMAP_ROUTINE void ClearRunFolder(const platform::KeptFiles& kept) {
   platform::FileStatus folder;
   const platform::SystemError looked =
       platform::StatusOf(kRunFolderName, platform::Links::kNotFollowed, folder);
@@ -24,7 +24,7 @@ HLPMAP_ROUTINE void ClearRunFolder() {
       mark.kind != platform::FileKind::kRegular) {
     CheckIo(platform::kErrorAccessDenied);
   }
-  CheckIo(platform::RemoveTree(kRunFolderName, kRunMarkName));
+  CheckIo(platform::RemoveTree(kRunFolderName, kRunMarkName, kept));
 }
 
 namespace {
@@ -41,7 +41,7 @@ platform::SystemError MakeMark(const platform::KeptFiles& kept) {
 // Removes the run folder. One that cannot go whole gets its mark again, so that the next run
 // still knows it as a run's.
 platform::SystemError RemoveRunFolder(const platform::KeptFiles& kept) {
-  const platform::SystemError removed = platform::RemoveTree(kRunFolderName, kRunMarkName);
+  const platform::SystemError removed = platform::RemoveTree(kRunFolderName, kRunMarkName, kept);
   if (removed != platform::kSuccess) {
     // The removal's error is the one reported. A mark that cannot be made again leaves a
     // folder that the user removes.

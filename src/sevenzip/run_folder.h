@@ -12,8 +12,9 @@ std::string InRunFolder(const char* name);
 
 // Removes a run folder that an earlier run left (one killed while 7-Zip worked). A run folder is
 // told by its mark. A name of the run folder's that is something else is the user's: it ends the
-// run with Access denied, untouched. So does a run folder that cannot go.
-void ClearRunFolder();
+// run with Access denied, untouched. So does a run folder that cannot go, or that holds a kept
+// file (a log sent into it).
+void ClearRunFolder(const platform::KeptFiles& kept);
 
 // Makes the run folder, with its mark. Where that fails, whatever it made goes, and the run ends
 // with the system's error.

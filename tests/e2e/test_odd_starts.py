@@ -14,8 +14,8 @@ import zipfile
 from pathlib import Path
 
 from harness import (BOTH, CONVERTED, EXE, EXTRACTION_FAILED, FATAL, FIND_CU, FIND_LM, FOUND_LM,
-                     HEADER, NATIVE_ONLY, NOT_FOUND, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS, USAGE,
-                     USAGE_LOG, WINDOWS, WINDOWS_ONLY, ToolTest, cut, extraction_log, lines,
+                     HEADER, NATIVE_ONLY, NOT_FOUND, RUN_FOLDER, SEPARATOR, SYSTEM_7Z, TOOL, TOOLS,
+                     USAGE, USAGE_LOG, WINDOWS, WINDOWS_ONLY, ToolTest, cut, extraction_log, lines,
                      located, native_path, record, run_cases, run_program, session,
                      start_program, text_value)
 
@@ -95,6 +95,8 @@ class OddStarts(ToolTest):
             ("a log sent into a file of the run", self.log_sent_into_a_run_file, both),
             ("a log that another program links as MAP.H once 7-Zip has extracted",
              self.log_linked_as_the_map, both),
+            ("a log sent into a run folder that a killed run left", self.log_in_a_left_run_folder,
+             both),
             ("a ZIP archive named .chm", self.zip_named_chm, both),
         ]
         run_cases(self, cases)
@@ -507,6 +509,36 @@ class OddStarts(ToolTest):
                     after[logged] = before[logged]
                 self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
                 self.assertEqual(after, before)
+                self.assertFalse(self.stand_in_ran())
+
+    def log_in_a_left_run_folder(self):
+        """A log sent into a file inside a run folder that a killed run left, with its mark. The
+        next run clears that folder before 7-Zip starts, and would delete the log with it. The
+        clearing stops at the log with Access denied: the log, the mark and the help file stay,
+        and 7-Zip never runs."""
+        earlier = b"earlier lines\r\n"
+        for stream in ("output", "error"):
+            with self.subTest(stream=stream):
+                self.setUp()
+                self.give_inputs(*INPUTS)
+                left = self.folder.path / RUN_FOLDER
+                left.mkdir()
+                (left / "#RUN").write_bytes(b"")
+                (left / "log").write_bytes(earlier)
+                help_before = self.folder.get("app.chm")
+                with open(left / "log", "ab") as log:
+                    status, output = self.run_with_log(stream, log)
+
+                self.assertEqual(status, FATAL)
+                logged = (left / "log").read_bytes()
+                if stream == "output":
+                    self.assertTrue(logged.startswith(earlier), logged)
+                    output = logged[len(earlier):]
+                else:
+                    self.assertEqual(logged, earlier)
+                self.assert_fatal(output, ACCESS_DENIED, callers=2, before=self.run_log())
+                self.assertEqual(sorted(os.listdir(left)), ["#RUN", "log"])
+                self.assertEqual(self.folder.get("app.chm"), help_before)
                 self.assertFalse(self.stand_in_ran())
 
     def run_with_log(self, stream, log):

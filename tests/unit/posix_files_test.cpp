@@ -338,7 +338,7 @@ TEST(PosixFile, RemovingATreeNeverFollowsAFolderSwappedForALink) {
   swapped = "deeper";
   systemEntries = platform::systemCalls;
   platform::systemCalls.openat = SwapThenOpen;
-  const platform::SystemError removed = platform::RemoveTree("#HLPMAP", "#RUN");
+  const platform::SystemError removed = platform::RemoveTree("#HLPMAP", "#RUN", {});
   platform::systemCalls = systemEntries;
   EXPECT_NE(removed, platform::kSuccess);
   EXPECT_TRUE(fs::exists(elsewhere.Path() / "kept"));

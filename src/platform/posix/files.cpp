@@ -254,10 +254,11 @@ namespace {
 // is read and emptied through its descriptor, so a name swapped for a link meanwhile leads nowhere
 // else. Each name but `last` goes as it is read. Removing a name does not hide the names still to
 // come.
-SystemError RemoveIn(int at, const char* name, const char* last) {
+SystemError RemoveIn(int at, const char* name, const char* last, const KeptFiles& kept) {
   struct stat status {};
   int error = SystemCall(&SystemCalls::fstatat, at, name, status, AT_SYMLINK_NOFOLLOW);
   if (error != 0) return SystemErrorFromErrno(error);
+  if (kept.Hold(IdentityOfStatus(status))) return kErrorAccessDenied;
   if (!S_ISDIR(status.st_mode)) {
     return SystemErrorFromErrno(SystemCall(&SystemCalls::unlinkat, at, name, 0));
   }
@@ -287,10 +288,10 @@ SystemError RemoveIn(int at, const char* name, const char* last) {
       lastFound = true;
       continue;
     }
-    removed = RemoveIn(descriptor, entry->d_name, "");
+    removed = RemoveIn(descriptor, entry->d_name, "", kept);
     if (removed != kSuccess) break;
   }
-  if (removed == kSuccess && lastFound) removed = RemoveIn(descriptor, last, "");
+  if (removed == kSuccess && lastFound) removed = RemoveIn(descriptor, last, "", kept);
   systemCalls.closedir(folder);
   if (removed != kSuccess) return removed;
   return SystemErrorFromErrno(SystemCall(&SystemCalls::unlinkat, at, name, AT_REMOVEDIR));
@@ -298,8 +299,8 @@ SystemError RemoveIn(int at, const char* name, const char* last) {
 
 }  // namespace
 
-SystemError RemoveTree(const char* name, const char* last) {
-  return RemoveIn(AT_FDCWD, name, last);
+SystemError RemoveTree(const char* name, const char* last, const KeptFiles& kept) {
+  return RemoveIn(AT_FDCWD, name, last, kept);
 }
 
 }  // namespace platform

@@ -227,33 +227,52 @@ SystemError RenameFile(const char* name, const char* newName) {
 
 namespace {
 
-// Holds the folder open while it is emptied: without FILE_SHARE_DELETE no one can rename it or put
-// a junction in its place meanwhile. A reparse point, or a name that is no folder now, is refused.
-DWORD PinFolder(const std::wstring& name, HANDLE& pinned) {
+// Opens the name itself, a reparse point not followed, to ask what it is. Without
+// FILE_SHARE_DELETE no one can rename it or put a junction in its place while it is open.
+DWORD OpenToAsk(const std::wstring& name, HANDLE& opened, BY_HANDLE_FILE_INFORMATION& information) {
   DWORD error = SystemCall(&SystemCalls::createFileW, name.c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, pinned);
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, opened);
   if (error != ERROR_SUCCESS) return error;
-  BY_HANDLE_FILE_INFORMATION information{};
-  error = SystemCall(&SystemCalls::getFileInformationByHandle, pinned, information);
-  const DWORD attributes = information.dwFileAttributes;
-  if (error == ERROR_SUCCESS && ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-                                 (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
-    error = ERROR_ACCESS_DENIED;
-  }
-  if (error != ERROR_SUCCESS) {
-    // A folder only looked at, so its close loses nothing.
-    SystemCall(&SystemCalls::closeHandle, pinned);
-  }
+  error = SystemCall(&SystemCalls::getFileInformationByHandle, opened, information);
+  // Only looked at, so its close loses nothing.
+  if (error != ERROR_SUCCESS) SystemCall(&SystemCalls::closeHandle, opened);
   return error;
+}
+
+// Holds the folder open while it is emptied. A reparse point, or a name that is no folder now, is
+// refused.
+DWORD PinFolder(const std::wstring& name, HANDLE& pinned) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  const DWORD error = OpenToAsk(name, pinned, information);
+  if (error != ERROR_SUCCESS) return error;
+  const DWORD attributes = information.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return ERROR_SUCCESS;
+  }
+  SystemCall(&SystemCalls::closeHandle, pinned);  // only looked at, so its close loses nothing
+  return ERROR_ACCESS_DENIED;
+}
+
+// Deletes a file that is none of those kept. It is looked at first, because its name may lead to
+// a file that the log goes into.
+DWORD DeleteUnkept(const std::wstring& name, const KeptFiles& kept) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  BY_HANDLE_FILE_INFORMATION information{};
+  DWORD error = OpenToAsk(name, file, information);
+  // A file whose look cannot be closed stays open, and stays.
+  if (error == ERROR_SUCCESS) error = SystemCall(&SystemCalls::closeHandle, file);
+  if (error != ERROR_SUCCESS) return error;
+  if (kept.Hold(IdentityOfInformation(information))) return ERROR_ACCESS_DENIED;
+  return SystemCall(&SystemCalls::deleteFileW, name.c_str());
 }
 
 // RemoveTree on a UTF-16 name, because 7-Zip may write names that the ANSI code page cannot spell.
 // A reparse point is removed itself: RemoveDirectoryW takes a junction away, not what it leads to.
-DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_view last) {
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return SystemCall(&SystemCalls::deleteFileW, name.c_str());
-  }
+DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_view last,
+                     const KeptFiles& kept) {
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DeleteUnkept(name, kept);
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     HANDLE pinned = INVALID_HANDLE_VALUE;
     DWORD error = PinFolder(name, pinned);
@@ -269,14 +288,15 @@ DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_vi
         lastFound = true;
         lastAttributes = found.dwFileAttributes;
       } else if (entry != L"." && entry != L"..") {
-        error = RemoveWideTree(name + L'\\' + found.cFileName, found.dwFileAttributes, {});
+        error = RemoveWideTree(name + L'\\' + found.cFileName, found.dwFileAttributes, {}, kept);
       }
       if (error == ERROR_SUCCESS) error = SystemCall(&SystemCalls::findNextFileW, search, found);
     }
     if (search != INVALID_HANDLE_VALUE) systemCalls.findClose(search);
     if (error == ERROR_NO_MORE_FILES) {
-      error = lastFound ? RemoveWideTree(name + L'\\' + std::wstring(last), lastAttributes, {})
-                        : ERROR_SUCCESS;
+      error = lastFound
+                  ? RemoveWideTree(name + L'\\' + std::wstring(last), lastAttributes, {}, kept)
+                  : ERROR_SUCCESS;
     }
     // A folder only looked at, so its close loses nothing.
     SystemCall(&SystemCalls::closeHandle, pinned);
@@ -287,7 +307,7 @@ DWORD RemoveWideTree(const std::wstring& name, DWORD attributes, std::wstring_vi
 
 }  // namespace
 
-SystemError RemoveTree(const char* name, const char* last) {
+SystemError RemoveTree(const char* name, const char* last, const KeptFiles& kept) {
   std::wstring wide;
   std::wstring wideLast;
   SystemError error = WideName(name, wide);
@@ -296,7 +316,8 @@ SystemError RemoveTree(const char* name, const char* last) {
   if (error == kSuccess) {
     error = SystemErrorOf(SystemCall(&SystemCalls::getFileAttributesW, wide.c_str(), attributes));
   }
-  return error != kSuccess ? error : SystemErrorOf(RemoveWideTree(wide, attributes, wideLast));
+  return error != kSuccess ? error
+                           : SystemErrorOf(RemoveWideTree(wide, attributes, wideLast, kept));
 }
 
 }  // namespace platform
