@@ -1,11 +1,9 @@
 #include "sevenzip/extraction.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/console_log.h"
-#include "common/errors.h"
 #include "common/files.h"
 #include "common/io_check.h"
 #include "common/log_texts.h"

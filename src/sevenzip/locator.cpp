@@ -8,7 +8,6 @@
 
 #include "common/console_log.h"
 #include "common/errors.h"
-#include "common/files.h"
 #include "common/log_texts.h"
 #include "platform/directory.h"
 #include "platform/files.h"
