@@ -10,6 +10,12 @@ StandardOutputChannel& Console() {
   return console;
 }
 
+// Ends the line with CR LF and hands it to standard output.
+void LogLineEnd() {
+  Console().EndLine();
+  CheckIo();
+}
+
 }  // namespace
 
 void LogText(std::string_view text) {
@@ -19,8 +25,7 @@ void LogText(std::string_view text) {
 
 void LogLine(std::string_view text) {
   LogText(text);
-  Console().EndLine();
-  CheckIo();
+  LogLineEnd();
 }
 
 void FlushConsoleLog() {

@@ -1,27 +1,31 @@
 #include "common/files.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/ascii_case.h"
 #include "common/io_check.h"
 
 HLPMAP_ROUTINE platform::KeptFiles KeepApart(const std::string& helpFile,
                                              const platform::KeptFiles& logTargets) {
   platform::KeptFiles kept = logTargets;
-  platform::FileStatus help;
-  CheckIo(platform::StatusOf(helpFile.c_str(), platform::Links::kFollowed, help));
-  kept.helpFile = help.identity;
-  // 7-Zip writes into both streams.
-  if (kept.Logged(kept.helpFile)) CheckIo(platform::kErrorAccessDenied);
+  CheckIo(platform::IdentityOf(helpFile.c_str(), kept.helpFile));
+  std::vector<platform::FileIdentity> runFiles = {kept.helpFile};
   for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName, kRunFolderName}) {
     // A file system that compares names without regard to case may give each spelling an
     // identity of its own.
     if (SameButForCase(helpFile, name)) CheckIo(platform::kErrorAccessDenied);
-    platform::FileStatus found;
-    const platform::SystemError looked =
-        platform::StatusOf(name, platform::Links::kFollowed, found);
+    platform::FileIdentity identity;
+    const platform::SystemError looked = platform::IdentityOf(name, identity);
     // No file of that name means none to lose. One that cannot be looked at might be the help file.
     if (looked == platform::kErrorFileNotFound) continue;
     CheckIo(looked);
-    if (kept.Hold(found.identity)) CheckIo(platform::kErrorAccessDenied);
+    if (identity == kept.helpFile) CheckIo(platform::kErrorAccessDenied);
+    runFiles.push_back(identity);
+  }
+  // 7-Zip writes into both streams.
+  if (std::ranges::any_of(runFiles, [&kept](const auto& file) { return kept.Logged(file); })) {
+    CheckIo(platform::kErrorAccessDenied);
   }
   return kept;
 }

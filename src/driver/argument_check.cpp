@@ -12,20 +12,14 @@ constexpr std::int32_t kUsageStatus = -1;
 
 }  // namespace
 
-platform::FileStatus LookAtArgument(const std::vector<std::string>& arguments) {
-  platform::FileStatus argument;
-  // A name that cannot be looked at names no help file.
-  if (arguments.size() == 1) {
-    static_cast<void>(
-        platform::StatusOf(arguments.front().c_str(), platform::Links::kFollowed, argument));
-  }
-  return argument;
-}
-
-// Only a regular file is for 7-Zip to read to its end.
-const std::string& CheckArguments(const std::vector<std::string>& arguments,
-                                  const platform::FileStatus& argument) {
-  if (arguments.size() == 1 && argument.kind == platform::FileKind::kRegular) {
+// Only a regular file is for 7-Zip to read to its end. A name that cannot be looked at names no
+// help file.
+const std::string& CheckArguments(const std::vector<std::string>& arguments) {
+  platform::FileKind kind = platform::FileKind::kNone;
+  if (arguments.size() == 1 &&
+      platform::FindFile(arguments.front().c_str(), platform::Links::kFollowed, kind) ==
+          platform::kSuccess &&
+      kind == platform::FileKind::kRegular) {
     return arguments.front();
   }
   LogLine(kUsageLine);
@@ -34,13 +28,15 @@ const std::string& CheckArguments(const std::vector<std::string>& arguments,
 
 // Only standard output is checked here, because the tool writes nothing to standard error. 7-Zip
 // writes there, and its target is checked before 7-Zip starts.
-platform::KeptFiles CheckLogTargets(const platform::FileStatus& argument) {
+platform::KeptFiles CheckLogTargets(const std::vector<std::string>& arguments) {
   platform::KeptFiles targets;
   CheckIo(platform::TargetOf(platform::StandardStream::kOutput, targets.output));
   CheckIo(platform::TargetOf(platform::StandardStream::kError, targets.error));
   // A help file that cannot be looked at here is looked at again once its folder is held.
-  if (argument.kind != platform::FileKind::kNone &&
-      platform::WritesInto(targets.output, argument.identity)) {
+  platform::FileIdentity helpFile;
+  if (targets.output && arguments.size() == 1 &&
+      platform::IdentityOf(arguments.front().c_str(), helpFile) == platform::kSuccess &&
+      platform::WritesInto(targets.output, helpFile)) {
     platform::EndProcess(kFatalStatus);
   }
   return targets;

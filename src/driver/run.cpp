@@ -24,10 +24,9 @@ int RunHlpmap(int argc, char** argv) {
         StartUp(argc, argv,
                 {reinterpret_cast<const void*>(&RunHlpmap),
                  reinterpret_cast<const void*>(&ConvertContextMap)});
-    const platform::FileStatus argument = LookAtArgument(arguments);
-    const platform::KeptFiles logTargets = CheckLogTargets(argument);
+    const platform::KeptFiles logTargets = CheckLogTargets(arguments);
     const std::string sevenZipDir = LocateSevenZip(platform::SystemRegistry());
-    const std::string& chmArgument = CheckArguments(arguments, argument);
+    const std::string& chmArgument = CheckArguments(arguments);
     const ExtractedPair pair = RunExtraction(chmArgument, sevenZipDir, logTargets);
     ConvertContextMap(pair);
     LogLine(kExitLine);

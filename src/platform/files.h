@@ -25,17 +25,17 @@ struct FileIdentity {
 // socket (POSIX) may keep its reader waiting for ever.
 enum class FileKind { kNone, kRegular, kFolder, kOther };
 
-// What one look at a name sees.
-struct FileStatus {
-  FileKind kind = FileKind::kNone;
-  FileIdentity identity;
-};
-
 // Whether a look follows a link to what it leads to, or sees the link itself (kind kOther).
 enum class Links { kFollowed, kNotFollowed };
 
-// Looks at the name once. Fails with kind kNone: kErrorFileNotFound where nothing is there.
-SystemError StatusOf(const char* name, Links links, FileStatus& status);
+// The presence test: what the name leads to. Fails with kNone: kErrorFileNotFound where nothing is
+// there. On Windows it asks only for the name's attributes, so a name that cannot be opened, such
+// as a device, still counts.
+SystemError FindFile(const char* name, Links links, FileKind& kind);
+
+// The identity of the file that the name leads to, links followed. kErrorFileNotFound where
+// nothing is there.
+SystemError IdentityOf(const char* name, FileIdentity& identity);
 
 enum class StandardStream { kOutput, kError };
 // The file on disk that a standard stream writes into; none for a terminal, a pipe or a closed

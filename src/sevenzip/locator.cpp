@@ -86,10 +86,9 @@ std::string LocateSevenZip(platform::Registry& registry) {
   const std::string program = folder + std::string(kSevenZipProgramName);
   // The program is logged only where it is there and is not a folder. A name that cannot be looked
   // at counts as absent.
-  platform::FileStatus found;
-  if (platform::StatusOf(program.c_str(), platform::Links::kFollowed, found) ==
-          platform::kSuccess &&
-      found.kind != platform::FileKind::kFolder) {
+  platform::FileKind kind = platform::FileKind::kNone;
+  if (platform::FindFile(program.c_str(), platform::Links::kFollowed, kind) == platform::kSuccess &&
+      kind != platform::FileKind::kFolder) {
     LogLine(ShortText::Join({kLocatedLine, program}));
   }
   return folder;

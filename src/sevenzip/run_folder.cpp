@@ -12,16 +12,16 @@ std::string InRunFolder(const char* name) {
 
 // A link is not followed, because what it leads to is not the run's.
 HLPMAP_ROUTINE void ClearRunFolder(const platform::KeptFiles& kept) {
-  platform::FileStatus folder;
+  platform::FileKind folder = platform::FileKind::kNone;
   const platform::SystemError looked =
-      platform::StatusOf(kRunFolderName, platform::Links::kNotFollowed, folder);
+      platform::FindFile(kRunFolderName, platform::Links::kNotFollowed, folder);
   if (looked == platform::kErrorFileNotFound) return;
   CheckIo(looked);
-  platform::FileStatus mark;
-  if (folder.kind != platform::FileKind::kFolder ||
-      platform::StatusOf(InRunFolder(kRunMarkName).c_str(), platform::Links::kNotFollowed, mark) !=
+  platform::FileKind mark = platform::FileKind::kNone;
+  if (folder != platform::FileKind::kFolder ||
+      platform::FindFile(InRunFolder(kRunMarkName).c_str(), platform::Links::kNotFollowed, mark) !=
           platform::kSuccess ||
-      mark.kind != platform::FileKind::kRegular) {
+      mark != platform::FileKind::kRegular) {
     CheckIo(platform::kErrorAccessDenied);
   }
   CheckIo(platform::RemoveTree(kRunFolderName, kRunMarkName, kept));
@@ -67,12 +67,12 @@ HLPMAP_ROUTINE bool TakePair(bool extracted, const platform::KeptFiles& kept) {
   platform::SystemError error = platform::kSuccess;
   for (const char* name : {kIvbFileName, kStringsFileName}) {
     const std::string left = InRunFolder(name);
-    platform::FileStatus found;
+    platform::FileKind kind = platform::FileKind::kNone;
     // A folder of the name is no file, so it stays to go with the run folder.
     moved = moved &&
-            platform::StatusOf(left.c_str(), platform::Links::kNotFollowed, found) ==
+            platform::FindFile(left.c_str(), platform::Links::kNotFollowed, kind) ==
                 platform::kSuccess &&
-            found.kind != platform::FileKind::kFolder;
+            kind != platform::FileKind::kFolder;
     if (moved) error = platform::RenameFile(left.c_str(), name);
     moved = moved && error == platform::kSuccess;
   }

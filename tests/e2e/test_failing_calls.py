@@ -56,8 +56,7 @@ def each(calls, why):
 FALLBACKS = {
     # The 7-Zip that the registry names is logged as located only where it is seen to be there;
     # whether it starts decides the run.
-    **each([("fstatat", "7z.exe"), ("createFileA", "7z.exe"),
-            ("getFileInformationByHandle", "7z.exe")],
+    **each([("fstatat", "7z.exe"), ("getFileAttributesA", "7z.exe")],
            "a 7-Zip that cannot be looked at is not logged as located"),
     # A start folder that cannot be named, or spelled, is logged blank; an absolute argument needs
     # none.
@@ -99,8 +98,8 @@ HARMLESS = {
     # it ends the run.
     **each([("close", name) for name in ("HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg",
                                          "#IVB", "#STRINGS", "#RUN")] +
-           [("closeHandle", name) for name in (".", "app.chm", "7z.exe", "#IVB", "#STRINGS",
-                                               "MAP.H", "#RUN", "#HLPMAP")],
+           [("closeHandle", name) for name in (".", "app.chm", "#IVB", "#STRINGS", "MAP.H",
+                                               "#RUN", "#HLPMAP")],
            "nothing was written through it: its close loses nothing"),
     ("closeHandle", "createProcessA"): "the handles of a 7-Zip that has ended: their close "
                                        "changes nothing of it",
@@ -112,8 +111,11 @@ HARMLESS = {
 # The calls that take the run folder away. Where one fails, the run ends with the fatal report and
 # the run folder stays, holding no more than what a run puts there, for the next run to clear.
 RUN_FOLDER_REMOVAL = {call: "the run folder cannot go, and keeps its mark for the next run" for call in
-                      [(name, subject) for name in ("fstatat", "unlinkat", "openat",
-                                                    "getFileAttributesW", "deleteFileW",
+                      # The POSIX removal meets only the mark, because the pair has moved out.
+                      # Its calls on "#IVB" and "#STRINGS" are the looks and removals of the pair.
+                      [(name, subject) for name in ("fstatat", "unlinkat", "openat")
+                       for subject in ("#HLPMAP", "#RUN")] +
+                      [(name, subject) for name in ("getFileAttributesW", "deleteFileW",
                                                     "removeDirectoryW", "createFileW")
                        for subject in ("#HLPMAP", "#RUN", "#IVB", "#STRINGS")] +
                       [(name, None) for name in ("fdopendir", "readdir", "fstat",

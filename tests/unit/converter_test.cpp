@@ -107,7 +107,9 @@ TEST_F(ConverterTest, ManyRecordsKeepTheirOrderAndTheirNames) {
       const auto contextNumber = static_cast<std::uint32_t>(k * 7919);
       ivb += Record(contextNumber, nameOffset);
       const std::string name =
-          nameOffset >= poolSize ? "" : pool.substr(nameOffset, pool.find('\0', nameOffset) - nameOffset);
+          nameOffset >= poolSize
+              ? ""
+              : pool.substr(nameOffset, pool.find('\0', nameOffset) - nameOffset);
       expected += "#define " + name + "\t" + std::to_string(contextNumber) + "\r\n";
     }
     Put("#IVB", ivb);
@@ -261,15 +263,13 @@ TEST_F(ConverterTest, AReadOnlyInputOrMapIsAccessDenied) {
 // and no creation of the map reaches it, and the map is not emptied.
 TEST_F(ConverterTest, NoRemovalOrCreationReachesTheHelpFile) {
   Put("app.chm", "ITSF");
-  platform::FileStatus help;
-  ASSERT_EQ(platform::StatusOf("app.chm", platform::Links::kFollowed, help), platform::kSuccess);
-  const platform::KeptFiles kept{help.identity, {}, {}};
+  platform::KeptFiles kept;
+  ASSERT_EQ(platform::IdentityOf("app.chm", kept.helpFile), platform::kSuccess);
   for (const char* name : {kIvbFileName, kStringsFileName, kMapFileName}) {
     fs::create_hard_link("app.chm", name);
     platform::File map;
-    const platform::SystemError result = name == kMapFileName
-                                             ? map.CreateAlways(name, kept)
-                                             : platform::RemoveFile(name, kept);
+    const platform::SystemError result =
+        name == kMapFileName ? map.CreateAlways(name, kept) : platform::RemoveFile(name, kept);
     EXPECT_EQ(result, platform::kErrorAccessDenied) << name;
     EXPECT_EQ(Snapshot(name), "ITSF") << name;
     fs::remove(name);
@@ -293,20 +293,19 @@ TEST_F(ConverterTest, NoRemovalOrCreationReachesTheHelpFile) {
 TEST_F(ConverterTest, NoRemovalOrCreationReachesAFileThatALogTargetWritesInto) {
   Put("log", "earlier");
   Put("other", "");
-  platform::FileStatus log, other;
-  ASSERT_EQ(platform::StatusOf("log", platform::Links::kFollowed, log), platform::kSuccess);
-  ASSERT_EQ(platform::StatusOf("other", platform::Links::kFollowed, other), platform::kSuccess);
+  platform::FileIdentity log, other;
+  ASSERT_EQ(platform::IdentityOf("log", log), platform::kSuccess);
+  ASSERT_EQ(platform::IdentityOf("other", other), platform::kSuccess);
   fs::create_hard_link("log", kMapFileName);
   fs::create_hard_link("log", kIvbFileName);
-  const platform::KeptFiles intoLog[] = {{{}, log.identity, std::nullopt},
-                                         {{}, std::nullopt, log.identity}};
+  const platform::KeptFiles intoLog[] = {{{}, log, std::nullopt}, {{}, std::nullopt, log}};
   for (const platform::KeptFiles& kept : intoLog) {
     platform::File map;
     EXPECT_EQ(map.CreateAlways(kMapFileName, kept), platform::kErrorAccessDenied);
     EXPECT_EQ(platform::RemoveFile(kIvbFileName, kept), platform::kErrorAccessDenied);
     EXPECT_EQ(Snapshot("log"), "earlier");
   }
-  const platform::KeptFiles elsewhere{{}, other.identity, std::nullopt};
+  const platform::KeptFiles elsewhere{{}, other, std::nullopt};
   {
     platform::File map;
     EXPECT_EQ(map.CreateAlways(kMapFileName, elsewhere), platform::kSuccess);

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "platform/directory.h"
 #include "platform/files.h"
@@ -185,7 +186,7 @@ TEST(PosixFile, AFileIsHeldToItsOwnFinding) {
 }
 
 // Only a regular file, or a link to one, is a file that 7-Zip can read to its end. A link that is
-// not followed is seen itself, with an identity of its own.
+// not followed is seen itself. A link's identity is that of what it leads to.
 TEST(PosixFile, OnlyARegularFileIsFoundAsOneToReadWhole) {
   ScratchFolder folder("hlpmap-posix-files-");
   const fs::path regular = folder.Path() / "regular";
@@ -198,35 +199,30 @@ TEST(PosixFile, OnlyARegularFileIsFoundAsOneToReadWhole) {
   fs::create_symlink("/dev/zero", linkToDevice);
   using Kind = platform::FileKind;
   using platform::Links;
-  struct Case {
-    fs::path path;
-    Links links;
-    Kind kind;
-    bool isTheRegularFile;
+  const std::tuple<fs::path, Links, Kind> cases[] = {
+      {regular, Links::kFollowed, Kind::kRegular},
+      {regular, Links::kNotFollowed, Kind::kRegular},
+      {linkToRegular, Links::kFollowed, Kind::kRegular},
+      {linkToRegular, Links::kNotFollowed, Kind::kOther},
+      {fifo, Links::kFollowed, Kind::kOther},
+      {linkToDevice, Links::kFollowed, Kind::kOther},
+      {folder.Path(), Links::kFollowed, Kind::kFolder},
   };
-  const Case cases[] = {
-      {regular, Links::kFollowed, Kind::kRegular, true},
-      {regular, Links::kNotFollowed, Kind::kRegular, true},
-      {linkToRegular, Links::kFollowed, Kind::kRegular, true},
-      {linkToRegular, Links::kNotFollowed, Kind::kOther, false},
-      {fifo, Links::kFollowed, Kind::kOther, false},
-      {linkToDevice, Links::kFollowed, Kind::kOther, false},
-      {folder.Path(), Links::kFollowed, Kind::kFolder, false},
-  };
-  platform::FileStatus file;
-  ASSERT_EQ(platform::StatusOf(regular.c_str(), Links::kFollowed, file), platform::kSuccess);
-  for (const Case& test : cases) {
-    platform::FileStatus status;
-    EXPECT_EQ(platform::StatusOf(test.path.c_str(), test.links, status), platform::kSuccess)
-        << test.path;
-    EXPECT_EQ(status.kind, test.kind) << test.path;
-    EXPECT_EQ(status.identity == file.identity, test.isTheRegularFile) << test.path;
+  for (const auto& [path, links, expected] : cases) {
+    Kind kind = Kind::kNone;
+    EXPECT_EQ(platform::FindFile(path.c_str(), links, kind), platform::kSuccess) << path;
+    EXPECT_EQ(kind, expected) << path;
   }
-  platform::FileStatus status{Kind::kRegular, file.identity};
-  EXPECT_EQ(platform::StatusOf((folder.Path() / "missing").c_str(), Links::kFollowed, status),
+  Kind kind = Kind::kRegular;
+  EXPECT_EQ(platform::FindFile((folder.Path() / "missing").c_str(), Links::kFollowed, kind),
             platform::kErrorFileNotFound);
-  EXPECT_EQ(status.kind, Kind::kNone);
-  EXPECT_NE(status.identity, file.identity);
+  EXPECT_EQ(kind, Kind::kNone);
+  platform::FileIdentity file, link, device;
+  ASSERT_EQ(platform::IdentityOf(regular.c_str(), file), platform::kSuccess);
+  ASSERT_EQ(platform::IdentityOf(linkToRegular.c_str(), link), platform::kSuccess);
+  ASSERT_EQ(platform::IdentityOf(linkToDevice.c_str(), device), platform::kSuccess);
+  EXPECT_EQ(link, file);
+  EXPECT_NE(device, file);
 }
 
 // "MAP.H" gets the mode that the umask leaves, as any program's new file does.

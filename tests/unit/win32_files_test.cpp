@@ -40,9 +40,8 @@ TEST(WindowsStreamTarget, IsTheFileOnDiskOrNoneWhereItCannotBeTold) {
   const HANDLE file = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  platform::FileStatus status;
-  ASSERT_EQ(platform::StatusOf(log.string().c_str(), platform::Links::kFollowed, status),
-            platform::kSuccess);
+  platform::FileIdentity identity;
+  ASSERT_EQ(platform::IdentityOf(log.string().c_str(), identity), platform::kSuccess);
   struct Case {
     const char* what;
     HANDLE handle;
@@ -70,7 +69,7 @@ TEST(WindowsStreamTarget, IsTheFileOnDiskOrNoneWhereItCannotBeTold) {
     EXPECT_EQ(result, test.result) << test.what;
     EXPECT_EQ(target.has_value(), test.targetIsTheFile) << test.what;
     if (target && test.targetIsTheFile) {
-      EXPECT_TRUE(platform::WritesInto(target, status.identity)) << test.what;
+      EXPECT_TRUE(platform::WritesInto(target, identity)) << test.what;
     }
   }
   CloseHandle(file);

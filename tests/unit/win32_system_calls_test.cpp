@@ -119,6 +119,14 @@ TEST(WindowsSystemCalls, EachEntryGivesTheErrorCodeOfItsCallsFailure) {
        ERROR_INVALID_HANDLE},
       {"deleteFileA: a folder", [&] { return systemCalls.deleteFileA(subfolder.string().c_str()); },
        ERROR_ACCESS_DENIED},
+      {"getFileAttributesA: a missing file",
+       [&] {
+         DWORD attributes = 0;
+         const DWORD error = systemCalls.getFileAttributesA(missingName.c_str(), attributes);
+         EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES);
+         return error;
+       },
+       ERROR_FILE_NOT_FOUND},
       {"getFileAttributesW: a file in a missing folder",
        [&] {
          DWORD attributes = 0;

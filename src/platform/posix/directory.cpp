@@ -57,16 +57,16 @@ SystemError SystemPathOf(const std::string& name, const std::string& fullPath, s
     path = fullPath;
     return kSuccess;
   }
-  FileStatus named;
-  FileStatus expanded;
-  const SystemError error = StatusOf(name.c_str(), Links::kFollowed, named);
+  FileIdentity named;
+  FileIdentity expanded;
+  const SystemError error = IdentityOf(name.c_str(), named);
   if (error != kSuccess) return error;
-  const SystemError expandedError = StatusOf(fullPath.c_str(), Links::kFollowed, expanded);
+  const SystemError expandedError = IdentityOf(fullPath.c_str(), expanded);
   if (expandedError != kSuccess && expandedError != kErrorFileNotFound &&
       expandedError != kErrorPathNotFound) {
     return expandedError;
   }
-  if (expandedError == kSuccess && expanded.identity == named.identity) {
+  if (expandedError == kSuccess && expanded == named) {
     path = fullPath;
     return kSuccess;
   }

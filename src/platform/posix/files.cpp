@@ -201,10 +201,17 @@ SystemError WriteWhole(int descriptor, std::string_view bytes, std::size_t& writ
   return kSuccess;
 }
 
-SystemError StatusOf(const char* name, Links links, FileStatus& status) {
-  struct stat seen {};
-  const int error = Look(name, links, seen);
-  status = error == 0 ? FileStatus{KindOf(seen), IdentityOfStatus(seen)} : FileStatus{};
+SystemError FindFile(const char* name, Links links, FileKind& kind) {
+  struct stat status {};
+  const int error = Look(name, links, status);
+  kind = error == 0 ? KindOf(status) : FileKind::kNone;
+  return SystemErrorFromErrno(error);
+}
+
+SystemError IdentityOf(const char* name, FileIdentity& identity) {
+  struct stat status {};
+  const int error = Look(name, Links::kFollowed, status);
+  if (error == 0) identity = IdentityOfStatus(status);
   return SystemErrorFromErrno(error);
 }
 

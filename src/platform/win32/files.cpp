@@ -27,6 +27,20 @@ FileIdentity IdentityOfInformation(const BY_HANDLE_FILE_INFORMATION& information
           (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
+// What the system tells of the file that the name leads to, opened only to ask. With
+// FILE_FLAG_OPEN_REPARSE_POINT in `flags`, it tells of a link itself.
+SystemError FileInformation(const char* name, DWORD flags,
+                            BY_HANDLE_FILE_INFORMATION& information) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = SystemCall(&SystemCalls::createFileA, name, 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | flags, file);
+  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
+  error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
+  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask, so its close loses nothing
+  return SystemErrorOf(error);
+}
+
 // The most bytes that one call moves.
 constexpr std::size_t kMaxTransfer = 0x7FFFFFFF;
 
@@ -140,39 +154,36 @@ SystemError WriteWhole(HANDLE file, std::string_view bytes, std::size_t& written
   return kSuccess;
 }
 
-// The file is opened only to ask. A reparse point (a link or a junction) that is not followed is
-// the name itself.
-SystemError StatusOf(const char* name, Links links, FileStatus& status) {
-  status = {};
-  const bool followed = links == Links::kFollowed;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  DWORD error =
-      SystemCall(&SystemCalls::createFileA, name, 0,
-                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                 FILE_FLAG_BACKUP_SEMANTICS | (followed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), file);
+// Opens nothing, because the presence test is the name's attributes. A reparse point (a link or a
+// junction) that is not followed is the name itself.
+SystemError FindFile(const char* name, Links links, FileKind& kind) {
+  kind = FileKind::kNone;
+  DWORD attributes = 0;
+  const DWORD error = SystemCall(&SystemCalls::getFileAttributesA, name, attributes);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  BY_HANDLE_FILE_INFORMATION information{};
-  error = SystemCall(&SystemCalls::getFileInformationByHandle, file, information);
-  SystemCall(&SystemCalls::closeHandle, file);  // opened only to ask, so its close loses nothing
-  if (error != ERROR_SUCCESS) return SystemErrorOf(error);
-  const DWORD attributes = information.dwFileAttributes;
-  if (!followed && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    status.kind = FileKind::kOther;
+  if (links == Links::kNotFollowed && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    kind = FileKind::kOther;
   } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    status.kind = FileKind::kFolder;
+    kind = FileKind::kFolder;
   } else {
-    status.kind = FileKind::kRegular;
+    kind = FileKind::kRegular;
   }
-  status.identity = IdentityOfInformation(information);
   return kSuccess;
+}
+
+SystemError IdentityOf(const char* name, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  const SystemError error = FileInformation(name, 0, information);
+  if (error == kSuccess) identity = IdentityOfInformation(information);
+  return error;
 }
 
 // The share modes of the opens keep the file from writers, so nothing needs noting.
 SystemError FindLeftFile(const char* name, LeftFile& file) {
-  FileStatus status;
-  const SystemError error = StatusOf(name, Links::kFollowed, status);
+  FileKind kind = FileKind::kNone;
+  const SystemError error = FindFile(name, Links::kFollowed, kind);
   if (error != kSuccess) return error;
-  if (status.kind == FileKind::kFolder) return kErrorAccessDenied;
+  if (kind == FileKind::kFolder) return kErrorAccessDenied;
   file = {name, nullptr};
   return kSuccess;
 }
@@ -209,10 +220,10 @@ bool WritesInto(const StreamTarget& target, const FileIdentity& file) {
 
 // The name itself is looked at, not what a link leads to, because the link is what goes.
 SystemError RemoveFile(const char* name, const KeptFiles& kept) {
-  FileStatus status;
-  const SystemError looked = StatusOf(name, Links::kNotFollowed, status);
+  BY_HANDLE_FILE_INFORMATION information{};
+  const SystemError looked = FileInformation(name, FILE_FLAG_OPEN_REPARSE_POINT, information);
   if (looked != kSuccess) return looked;
-  if (kept.Hold(status.identity)) return kErrorAccessDenied;
+  if (kept.Hold(IdentityOfInformation(information))) return kErrorAccessDenied;
   return SystemErrorOf(SystemCall(&SystemCalls::deleteFileA, name));
 }
 

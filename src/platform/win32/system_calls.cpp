@@ -75,6 +75,11 @@ SystemCalls systemCalls = {
     .findNextFileW = [](HANDLE search,
                         WIN32_FIND_DATAW& found) { return ErrorOf(FindNextFileW(search, &found)); },
     .findClose = [](HANDLE search) { static_cast<void>(FindClose(search)); },
+    .getFileAttributesA =
+        [](const char* name, DWORD& attributes) {
+          attributes = GetFileAttributesA(name);
+          return ErrorOf(attributes != INVALID_FILE_ATTRIBUTES);
+        },
     .getFileAttributesW =
         [](const wchar_t* name, DWORD& attributes) {
           attributes = GetFileAttributesW(name);

@@ -35,6 +35,7 @@ struct SystemCalls {
   DWORD (*findFirstFileW)(const wchar_t* pattern, WIN32_FIND_DATAW& found, HANDLE& search);
   DWORD (*findNextFileW)(HANDLE search, WIN32_FIND_DATAW& found);
   void (*findClose)(HANDLE search);  // a search only reads, so its close loses nothing
+  DWORD (*getFileAttributesA)(const char* name, DWORD& attributes);
   DWORD (*getFileAttributesW)(const wchar_t* name, DWORD& attributes);
   DWORD (*getFileInformationByHandle)(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);
   DWORD (*getFileType)(HANDLE file, DWORD& type);

@@ -159,6 +159,7 @@ const SystemCalls counted = {
     COUNTED(findFirstFileW),
     COUNTED(findNextFileW),
     .findClose = system.findClose,
+    COUNTED(getFileAttributesA),
     COUNTED(getFileAttributesW),
     COUNTED(getFileInformationByHandle),
     COUNTED(getFileType),
