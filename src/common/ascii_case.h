@@ -1,5 +1,4 @@
-// A fold of the case of ASCII letters alone. It is the same in every locale: every other byte
-// stays as it is.
+// ASCII letters' case fold, the same in every locale. Every other byte stays as it is.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// A number's decimal digits, made in place with no memory or lock, so that the fault handler can
-// use them too.
+// Decimal digits made in place with no memory or lock, so that the fault handler can use them.
 #pragma once
 
 #include <array>

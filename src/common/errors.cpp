@@ -25,8 +25,7 @@ using platform::Fault;
 // where its object is kept, for an error made at start-up. The numbers 1 and 203 are one error.
 struct ErrorEntry {
   ErrorNumber number;
-  // Both are empty for an unknown run-time error. That error is of the class Exception, and its
-  // message tells its number.
+  // Empty for an unknown run-time error, of the class Exception with its number in the message.
   std::string_view className;
   std::string_view message;
   std::shared_ptr<const Exception>* prepared = nullptr;
@@ -59,8 +58,7 @@ constexpr ErrorEntry kErrorTable[] = {
     {ErrorNumber::kOtherException, {}, {}, nullptr, Fault::kOtherException},
 };
 
-// A description holds every message whole. It also holds an unknown error's message whole, with the
-// most digits that its number can have.
+// A description holds every message whole, an unknown error's too, with its number's most digits.
 constexpr std::size_t kMessageField = std::tuple_size_v<decltype(ErrorDescription::message)>;
 static_assert(std::ranges::all_of(kErrorTable, [](const ErrorEntry& entry) {
   return entry.message.size() <= kMessageField;
@@ -122,8 +120,7 @@ void PrepareErrors() {
 bool ErrorsPrepared() { return outOfMemory != nullptr; }
 
 std::shared_ptr<const Exception> ErrorFromNumber(ErrorNumber number) {
-  // The prepared errors come back before anything is made, because there may be no memory to make
-  // one.
+  // Prepared errors come back without making anything, because there may be no memory for it.
   const ErrorEntry* entry = FindEntry(number);
   return entry != nullptr && entry->prepared != nullptr ? *entry->prepared : MakeError(number);
 }

@@ -11,9 +11,8 @@
 #include "platform/call_stack.h"
 #include "platform/system_error.h"
 
-// An error number. It is the key of the one table of I/O errors, processor faults and run-time
-// errors. IoErrorFromSystemError turns a system code into one, which may be any 16-bit value. The
-// numbers with a meaning of their own are named here.
+// The key of the one table of I/O errors, processor faults and run-time errors. A system code may
+// become any 16-bit number (IoErrorFromSystemError). The ones with a meaning are named here.
 enum class ErrorNumber : std::uint16_t {
   // I/O errors.
   kInvalidFunction = 1,  // a system call's ERROR_INVALID_FUNCTION, reported as out of memory
@@ -93,7 +92,6 @@ struct RaisedError {
 // Raises the error at the return address into the caller of Raise, or `skip` routines further out.
 [[noreturn]] void Raise(std::shared_ptr<const Exception> error, std::size_t skip = 0);
 
-// The error as raised at the return address into the caller of RaisedHere. It is for a failure that
-// goes straight to the fatal report, because throwing takes memory. Before the error objects exist
-// there is no object, and the error is reported by its number.
+// The error raised at the return address into RaisedHere's caller, for the fatal report without a
+// throw, because throwing takes memory. Before the error objects exist it has only its number.
 RaisedError RaisedHere(std::shared_ptr<const Exception> error, ErrorNumber number);

@@ -19,8 +19,7 @@ ErrorNumber TakeIoResult() {
   return code;
 }
 
-// Each check is a routine of its own that calls Raise itself. Raise skips that one routine, so it
-// takes the return address into the routine that made the check.
+// Each check calls Raise itself, which skips the check to take the return address into its caller.
 HLPMAP_ROUTINE void CheckIo() {
   if (pendingIoError != kNonePending) Raise(ErrorFromNumber(TakeIoResult()), 1);
 }

@@ -13,6 +13,5 @@ ErrorNumber TakeIoResult();
 
 // Raises the pending error, if any, at the place of the check; otherwise does nothing.
 void CheckIo();
-// CheckIo after a system call. The call's failure is set first, the way SetIoError sets it. Success
-// sets nothing.
+// CheckIo after a system call, whose failure SetIoError sets first. Success sets nothing.
 void CheckIo(platform::SystemError code);

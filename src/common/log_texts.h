@@ -1,6 +1,5 @@
-// Every text that the tool logs, in the order in which a run logs them. They are the tool's fixed
-// output. Their spellings stay as they are, odd ones included, because users and scripts match them
-// byte for byte.
+// Every text the tool logs, in the order a run logs them. The spellings, odd ones included, stay as
+// they are, because users and scripts match this fixed output byte for byte.
 #pragma once
 
 #include <string_view>

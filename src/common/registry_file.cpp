@@ -44,8 +44,7 @@ bool NextLine(std::string_view& text, std::string_view& line) {
   return true;
 }
 
-// Key paths, value names and the words that give a type ("dword:") compare without regard to
-// ASCII case.
+// Key paths, value names and type words ("dword:") compare without regard to ASCII case.
 bool StartsWithButForCase(std::string_view text, std::string_view prefix) {
   return SameButForCase(text.substr(0, prefix.size()), prefix);
 }
@@ -144,8 +143,7 @@ bool DeletedWith(std::string_view path, std::string_view deleted) {
          (path.size() == deleted.size() || path[deleted.size()] == '\\');
 }
 
-// The text as UTF-8. UTF-16LE after its byte-order mark is converted into `decoded`. A UTF-8
-// byte-order mark is dropped.
+// Returns UTF-8. UTF-16LE after its byte-order mark goes into `decoded`. A UTF-8 mark is dropped.
 std::string_view DecodeText(std::string_view text, std::string& decoded) {
   if (text.starts_with("\xFF\xFE")) {
     decoded = Utf8FromUtf16(text.substr(2));
@@ -162,9 +160,8 @@ std::optional<FileVersion> VersionOf(std::string_view firstLine) {
   return std::nullopt;
 }
 
-// A value line split at its "=", with blanks allowed around it, into the name and the data. The
-// default value, `@`, has the name "". A line that is neither `"NAME"=DATA` nor `@=DATA` gives
-// nothing.
+// A value line, `"NAME"=DATA` or `@=DATA` (the default value, named ""), split at its "=", with
+// blanks allowed around it. Any other line gives nothing.
 struct ValueLine {
   std::string name;
   std::string_view data;
@@ -190,11 +187,10 @@ std::size_t TrailingBackslashes(std::string_view text) {
   return last == std::string_view::npos ? text.size() : text.size() - last - 1;
 }
 
-// Takes from `rest` the lines that continue a value's data, joined to it in `joined` where that is
-// given. Only hex data is continued. A line that ends in a backslash loses it, and the next line
-// joins without its leading blanks. The backslashes that end the data so far tell whether it goes
-// on, so a value that is not kept is passed without holding its data. The joined data grows at
-// its end only, so the whole join costs as much as its lines.
+// Takes from `rest` the lines that continue a value's data, joined to it in `joined` if given. Only
+// hex data goes on. A line ending in a backslash loses it, and the next joins without its leading
+// blanks. The backslashes that end the data so far tell whether it goes on, so a value not kept is
+// passed without holding it. The join grows at its end only, so it costs as much as its lines.
 void PassContinuedLines(std::string_view data, std::string_view& rest, std::string* joined) {
   if (joined != nullptr) joined->assign(data);
   if (!StartsWithButForCase(data, "hex")) return;

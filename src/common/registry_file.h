@@ -6,11 +6,10 @@
 
 #include "platform/registry.h"
 
-// What the file leaves of one value of the key at the full `keyPath`
-// ("HKEY_CURRENT_USER\Software\7-Zip"). "" names the default value. One pass keeps that value.
-// A section names the key. "[-KEY]" of it or of a key above deletes it. "NAME=-" deletes the value.
-// Paths and names compare without regard to ASCII case. A file without a known first line holds no
-// key. A line that cannot be parsed is skipped. The text is UTF-8, or UTF-16LE with a byte-order
-// mark. Strings arrive as UTF-8.
+// What one pass of the file leaves of a value ("" for the default) of the key at the full `keyPath`
+// ("HKEY_CURRENT_USER\Software\7-Zip"). A section names the key. "[-KEY]" of it or of a key above
+// deletes it. "NAME=-" deletes the value. Paths and names compare without regard to ASCII case. A
+// file without a known first line holds no key. A line that cannot be parsed is skipped. The text
+// is UTF-8, or UTF-16LE with a byte-order mark. Strings arrive as UTF-8.
 platform::RegistryLookup LookUpRegistryFile(std::string_view text, std::string_view keyPath,
                                             std::string_view valueName);

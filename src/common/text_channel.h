@@ -11,13 +11,11 @@
 #include "platform/console.h"
 #include "platform/system_error.h"
 
-// Every line that the tool writes ends with these bytes: on the console, in the fatal report and in
-// MAP.H.
+// These bytes end every line the tool writes: on the console, in the fatal report and in MAP.H.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// The sink takes the bytes to hand over. It returns true only when every byte was written. The
-// channel holds the sink as given, a function or a lambda. A channel takes no other memory, because
-// the fault handler writes through one.
+// The sink returns true only when it wrote every byte handed to it. The channel holds it as given,
+// a function or a lambda. It takes no other memory, because the fault handler writes through one.
 template <typename Sink>
 class TextChannel {
  public:

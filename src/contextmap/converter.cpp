@@ -25,8 +25,7 @@ constexpr std::size_t kIvbHeaderSize = 4;
 constexpr std::size_t kNameReadSize = 255;
 constexpr std::size_t kBatchSize = platform::BatchReader::kBatchSize;
 
-// A file read strictly forward through a 64 KiB block, so that a record costs no system call of its
-// own.
+// A file read strictly forward through a 64 KiB block, so that a record costs no system call.
 class ReadAhead {
  public:
   explicit ReadAhead(platform::File& file) : file_(file) {}
@@ -82,26 +81,22 @@ HLPMAP_ROUTINE void WriteMapLine(auto& map, std::string_view name, std::uint32_t
 
 }  // namespace
 
-// Every check of the step's own sequence is made here, not in a helper, so that an error raised in
-// it has no caller lines. That holds because the run registers this routine as part of its
-// top-level sequence.
+// The step's own checks are made here, not in a helper, so that their errors have no caller lines.
+// That holds because the run registers this routine as part of its top-level sequence.
 void ConvertContextMap(const ExtractedPair& pair) {
   LogLine(kStartLine);
   platform::File ivb;
   CheckIo(ivb.OpenExisting(pair.ivb));
-  // "#STRINGS" is read at the positions of its names. The reads go to the system together, where
-  // the system takes them that way.
+  // "#STRINGS" is read at its names' positions. The reads go to the system together where it can.
   platform::BatchReader names(kNameReadSize);
   CheckIo(names.OpenExisting(pair.strings));
   platform::File mapFile;
-  // The kept files were found to be apart from the map before 7-Zip ran. But a link made since
-  // then may lead from "MAP.H" to one of them. Emptying "MAP.H" would then empty the log or the
-  // help file.
+  // The kept files were found apart from the map before 7-Zip ran. But a link made since may lead
+  // from "MAP.H" to one, so that emptying it would empty the log or the help file.
   CheckIo(mapFile.CreateAlways(kMapFileName, pair.kept));
-  // A hand-over that fails part way, at a file-size limit or a full disk, is cut back to the blocks
-  // before it. So a map left by a failure is whole blocks. A map that cannot be cut is removed,
-  // because the earlier map is gone already. The error reported is the failed hand-over's, whatever
-  // the cut and the removal give.
+  // A hand-over that fails part way (a file-size limit, a full disk) is cut back to the blocks
+  // before it, so a failure leaves whole blocks. A map that cannot be cut is removed, because the
+  // earlier one is gone. The error reported is the hand-over's, whatever the cut and removal give.
   std::int64_t handedOver = 0;
   TextChannel map([&mapFile, &handedOver, &pair](std::string_view bytes) {
     std::size_t written = 0;

@@ -1,6 +1,5 @@
-// The fatal report is the last thing a run writes when an error ends it. Each line is handed over
-// when it ends, so that the process may end at once. After a failed hand-over nothing more is
-// written.
+// The fatal report is the last a run writes when an error ends it. Each line is handed over when it
+// ends, so that the process may end at once. Nothing is written after a failed hand-over.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// The batch reader of a system that takes reads one at a time. It makes the reads of a batch in
-// turn. On Windows each read is a SetFilePointer and a ReadFile. Overlapped reads are not used,
-// because they cost far more under Wine. On a POSIX system without io_uring, each read is one
-// pread.
+// The batch reader of a system that takes reads one at a time. It makes a batch's reads in turn. On
+// Windows each is a SetFilePointer and a ReadFile, not an overlapped read, because those cost far
+// more under Wine. On a POSIX system without io_uring, each is one pread.
 #include "platform/files.h"
 
 namespace platform {

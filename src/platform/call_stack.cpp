@@ -1,8 +1,7 @@
-// Caller lists come from the compiler's unwinder, in the native and the MinGW-w64 builds alike. It
-// visits the frames innermost first, CaptureCallers' own first. Each frame gives the return address
-// into one routine. A frame is in a top-level routine where its code region starts at that
-// routine's address. That holds only while GCC keeps each function in one piece
-// (-fno-reorder-blocks-and-partition, CMakeLists.txt).
+// Caller lists come from the compiler's unwinder, native and MinGW-w64 alike. It visits the frames
+// innermost first, CaptureCallers' own first. Each gives the return address into one routine. A
+// frame is in a top-level routine where its code region starts at that routine's address. That
+// holds only while GCC keeps functions whole (-fno-reorder-blocks-and-partition, CMakeLists.txt).
 #include "platform/call_stack.h"
 
 #include <unwind.h>

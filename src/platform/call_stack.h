@@ -9,14 +9,12 @@ namespace platform {
 
 using CodeAddress = std::uintptr_t;
 
-// Remembers the routines that make up the run's top-level sequence. Caller lists stop at the
-// first address in one of them.
+// Remembers the run's top-level routines. Caller lists stop at the first address in one of them.
 void SetTopLevelRoutines(std::initializer_list<const void*> routines);
 
-// Stores the return addresses of the active calls in `out`, innermost first, and returns how many
-// it stored. The first is the one into the caller of CaptureCallers' caller. With `skip`, the first
-// is that many routines further out. The list stops after `capacity` entries, or at an address in a
-// top-level routine.
+// Stores the return addresses of the active calls in `out`, innermost first, and returns their
+// count. The first goes into the caller of CaptureCallers' caller, or `skip` routines further out.
+// The list stops after `capacity` entries, or at an address in a top-level routine.
 std::size_t CaptureCallers(std::size_t skip, CodeAddress* out, std::size_t capacity);
 
 // Keeps a routine in a frame of its own, so that the fatal report lists it as a caller. The tool is

@@ -33,8 +33,7 @@ SystemError EnterWorkDir(const std::string& folder);
 // the same folder waits here until then.
 // - POSIX: a lock on the open folder. 7-Zip inherits it, and holds it while it outlives the run.
 //   Where the file system has no locks, or the folder cannot be read, nothing is held.
-// - Windows: a named mutex of the folder's final path. Where that path cannot be had, nothing is
-//   held.
+// - Windows: a named mutex of the folder's final path, or nothing where that path cannot be had.
 // Fails, and holds nothing, where the hold cannot be had for another reason.
 SystemError LockWorkDir();
 

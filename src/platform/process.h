@@ -18,8 +18,7 @@ std::optional<std::string> RawCommandLine();
 // Ends the process at once with the status as its exit code. Nothing is flushed or closed.
 [[noreturn]] void EndProcess(std::int32_t status);
 
-// The address as an offset from where the program was loaded, so that it can be looked up in the
-// executable (addr2line -e hlpmap 0xOFFSET).
+// The address's offset from the program's load address, for addr2line -e hlpmap 0xOFFSET.
 std::uint32_t ReportOffset(CodeAddress address);
 
 // A program to start, in both forms. Windows takes `commandLine` whole. POSIX takes
@@ -33,8 +32,7 @@ struct ProcessInvocation {
 // - a signal that is ignored from the start;
 // - the signals that the tool handles itself: the faults, SIGPIPE and SIGXFSZ.
 // On Windows it is Control-C, Control-Break or the console's close. Outside a hold, a cancel ends
-// the run the way the system's default does. On Windows that end has the status
-// STATUS_CONTROL_C_EXIT, never 0.
+// the run the way the system's default does, on Windows with STATUS_CONTROL_C_EXIT, never 0.
 //
 // From HoldCancels to ReleaseCancels a cancel is held back, so that the run can first take away
 // what it made. On a cancel, RunAndWait ends its program at once. CancelCame then says that a

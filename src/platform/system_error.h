@@ -10,9 +10,8 @@
 
 namespace platform {
 
-// A Windows system error code. The codes named here are those that the POSIX side gives, and those
-// that the error mapping treats apart. Windows may give any other code. A caller that drops one
-// says why.
+// A Windows system error code. Named here are the codes that the POSIX side gives and those that
+// the error mapping treats apart. Windows may give any other. A caller that drops one says why.
 enum class [[nodiscard]] SystemError : std::uint32_t{};
 constexpr std::uint32_t Code(SystemError error) { return static_cast<std::uint32_t>(error); }
 constexpr SystemError kSuccess{0};
@@ -31,15 +30,13 @@ constexpr SystemError kErrorDirNotEmpty{145};
 constexpr SystemError kErrorAlreadyExists{183};
 // A program that ran but did not end by itself with exit code 0.
 constexpr SystemError kErrorProcessAborted{1067};
-// A name that the ANSI code page cannot spell. The system would put a look-alike in its place. A
-// Greek capital omega would become "O", for example.
+// A name that the ANSI code page can spell only with a look-alike (see AnsiName).
 constexpr SystemError kErrorNoUnicodeTranslation{1113};
 // A POSIX error without a Windows counterpart comes back as this plus errno. The sum is clear of
 // every number that the error table names.
 constexpr std::uint32_t kErrorFromErrno = 10000;
 
-// A processor fault, or an exception of the system that nothing handles. The error table gives
-// each kind its number.
+// A processor fault, or a system exception that nothing handles. The error table numbers each kind.
 enum class Fault {
   kAccessViolation,  // an invalid memory access, or an illegal instruction
   kStackOverflow,

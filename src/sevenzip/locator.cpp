@@ -36,8 +36,7 @@ std::shared_ptr<const Exception> RegistryError(std::string_view message) {
   return std::make_shared<const Exception>("ERegistryException", std::string(message));
 }
 
-// What one root's key gives. `keyFound` tells whether the key is there. `text` is its "Path",
-// where that value is text.
+// What one root's key gives: whether it is there, and its "Path" where that value is text.
 struct RootPath {
   bool keyFound = false;
   std::optional<std::string> text;
@@ -72,9 +71,8 @@ std::string LocateSevenZip(platform::Registry& registry) {
     LogLine(root.findLine);
     RootPath path = ReadPath(registry, root.root);
     if (!path.keyFound) continue;
-    // A key without a text "Path" leaves the folder as it was. 7-Zip's programs keep each user's
-    // settings in a key of that name. But its installer writes "Path" only for the user who
-    // installs it.
+    // A key without a text "Path" leaves the folder as it was, because 7-Zip keeps each user's
+    // settings in a key of that name, but its installer writes "Path" only for the installing user.
     if (path.text) folder = std::move(*path.text);
     LogLine(root.foundLine);
   }

@@ -1,15 +1,13 @@
-// The batch reader on Linux. It hands a batch to the kernel through io_uring, in one system call. A
-// read at a negative position never goes to the ring, because the ring takes -1 to mean "the
-// current position".
+// On Linux a batch goes to the kernel through io_uring, in one system call. A read at a negative
+// position never goes to the ring, because the ring takes -1 as "the current position".
 //
 // Where the ring cannot be had, each read is one pread, with the same bytes and errors. That is so
 // without io_uring or its read operation, and under a seccomp profile or sysctl that refuses it. It
 // is so too with too little locked memory. A ring that fails never ends a run. It is closed, and
 // its batch and every later one go to pread.
 //
-// The ring reads into buffers of its own, because the kernel may make a read after a failure. Such
-// a read then lands where nothing is read again. The buffers are never freed while such a read may
-// still land.
+// The ring reads into its own buffers, because the kernel may make a read after a failure. Such a
+// read lands where nothing is read again. The buffers are never freed while such a read may land.
 #include <cstring>
 #include <vector>
 
@@ -31,8 +29,7 @@ struct BatchReader::State {
   bool ringOpen = false;  // closed once it has failed
   io_uring ring{};
   std::vector<char> buffers;  // readSize bytes for each read of a batch
-  // Reads that the kernel has accepted but whose completions are not yet taken. They may still
-  // write into `buffers`.
+  // Reads the kernel accepted whose completions are not yet taken. They may still write `buffers`.
   unsigned accepted = 0;
   State* nextKept = nullptr;  // see ~BatchReader
 };
@@ -65,8 +62,7 @@ bool BatchReader::State::RingRead(std::span<PositionedRead> batch) {
     ++handed;
   }
   if (handed == 0) return true;
-  // The kernel may take only part of a hand-over. What it took is in flight, even when a later
-  // hand-over fails.
+  // The kernel may take part of a hand-over. What it took is in flight, even if a later one fails.
   while (accepted < handed) {
     unsigned submitted = 0;
     if (SystemCall(&SystemCalls::ringSubmitAndWait, ring, handed - accepted, submitted) != 0) {
@@ -95,9 +91,8 @@ bool BatchReader::State::AwaitAccepted() {
   return SystemCall(&SystemCalls::ringWait, ring, accepted) == 0;
 }
 
-// Closing a ring does not wait for the reads it has accepted. They are waited for first, because
-// they go on writing into `buffers`. Where that wait fails, `accepted` keeps its count, and the
-// buffers are kept.
+// Closing a ring does not wait for its accepted reads. They are waited for first, because they go
+// on writing into `buffers`. Where that wait fails, `accepted` and the buffers are kept.
 void BatchReader::State::CloseRing() {
   if (!ringOpen) return;
   if (accepted > 0 && AwaitAccepted()) accepted = 0;
@@ -107,10 +102,9 @@ void BatchReader::State::CloseRing() {
 
 BatchReader::BatchReader(std::size_t readSize) : state_(std::make_unique<State>(readSize)) {}
 
-// Reads that the kernel accepted may still land in the state's buffers. Such a state is never
-// freed: it is kept until the process ends. The kept states make a list, linked through their own
-// `nextKept`. The list takes no memory of its own. A leak check does not count the states as lost,
-// because the list still reaches them.
+// A state whose accepted reads may still land in its buffers is kept until the process ends. The
+// kept states make a list through their `nextKept`, which takes no memory. A leak check does not
+// count them as lost, because the list still reaches them.
 BatchReader::~BatchReader() {
   static_cast<void>(Close());  // the file was only read, so its close loses nothing
   if (state_->accepted == 0) return;

@@ -1,8 +1,7 @@
-// The process, and the program it waits for. A cancel of the run ends the program first, because
-// the program must not go on writing into the help file's folder once the run has ended. A cancel
-// comes from a build tool that stops, from `timeout`, from Control-C or from a terminal that
-// closes. The hold blocks the cancel signals. So sigwait takes them in plain code, and no signal
-// handler runs.
+// The process, and the program it waits for. A cancel ends the program first, because it must not
+// go on writing into the help file's folder after the run. A cancel comes from a build tool that
+// stops, from `timeout`, from Control-C or from a terminal that closes. The hold blocks the cancel
+// signals, so sigwait takes them in plain code and no signal handler runs.
 #include "platform/process.h"
 
 #include <dlfcn.h>
@@ -36,9 +35,8 @@ std::uint32_t ReportOffset(CodeAddress address) {
 
 namespace {
 
-// Every signal whose default action ends the process, but not the faults, nor SIGPIPE and SIGXFSZ.
-// The faults are left out, because faults.cpp reports them. The tool ignores SIGPIPE and SIGXFSZ,
-// so that a write fails instead.
+// Every signal whose default action ends the process, but the faults, because faults.cpp reports
+// them, and SIGPIPE and SIGXFSZ, which the tool ignores so that a write fails instead.
 std::vector<int> TerminatingSignals() {
   std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2,
                               SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS};
@@ -56,8 +54,7 @@ std::vector<int> TerminatingSignals() {
   signals.push_back(SIGEMT);
 #endif
 #if defined(SIGRTMIN)
-  // The C library keeps the first real-time signals for itself. SIGRTMIN is the first one that it
-  // leaves.
+  // SIGRTMIN is the first real-time signal that the C library leaves to programs.
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
 #endif
   return signals;
@@ -115,8 +112,7 @@ void EndCancelled() {
   sigaddset(&only, signal);
   sigset_t blocked;
   SystemCall(&SystemCalls::sigprocmask, SIG_UNBLOCK, only, blocked);
-  // Where the signal did not end the run, the run ends with the status that a shell reports for an
-  // end by that signal.
+  // Where the signal did not end the run, it ends with the status a shell reports for that signal.
   EndProcess(128 + signal);
 }
 
@@ -128,9 +124,8 @@ SystemError ReleaseCancels() {
 
 namespace {
 
-// Starts the program as if from a fresh shell, with every signal at its default and none blocked.
-// The program does not take on what this process ignores (SIGPIPE, SIGXFSZ) or holds, nor what its
-// parent left.
+// Starts the program as if from a fresh shell, every signal at its default and none blocked. It
+// takes on nothing that this process ignores (SIGPIPE, SIGXFSZ) or holds, nor what its parent left.
 int Spawn(char* const argv[], pid_t& child) {
   posix_spawnattr_t attributes;
   int error = posix_spawnattr_init(&attributes);

@@ -51,8 +51,7 @@ SystemCalls systemCalls = {
         },
     .close =
         [](int descriptor) {
-          // Linux closes the descriptor even when a signal interrupts the close. So the close is
-          // not made again.
+          // Linux closes the descriptor even on an interrupted close, so it is not made again.
           return ::close(descriptor) != 0 && errno != EINTR ? errno : 0;
         },
     .read = [](int descriptor, void* buffer, std::size_t size,

@@ -1,7 +1,6 @@
-// Every call that the tool makes to the system, in one table. An entry returns 0 or the errno of
-// its failure, however the system gives that errno. posix_spawn and liburing, for example, return
-// it. An entry of a call that never fails returns nothing. A test program may fill the table with
-// functions of its own, to make any call fail.
+// Every call the tool makes to the system, in one table. An entry returns 0 or the errno of its
+// failure, however the system gives it (posix_spawn and liburing return it). A call that never
+// fails returns nothing. A test program may fill it with its own functions to make any call fail.
 #pragma once
 
 #include <dirent.h>
@@ -68,8 +67,7 @@ struct SystemCalls {
   int (*sigaltstack)(const stack_t& stack);
   int (*getrlimit)(int resource, rlimit& limit);
 #if defined(__linux__)
-  // The ring's calls: the set-up, the probe for its read operation, a hand-over with a wait, a
-  // wait, and the close.
+  // The ring's set-up, probe for its read operation, hand-over with a wait, wait and close.
   int (*ringInit)(unsigned entries, io_uring& ring);
   int (*ringProbeRead)(io_uring& ring, bool& supported);
   int (*ringSubmitAndWait)(io_uring& ring, unsigned waitCount, unsigned& submitted);

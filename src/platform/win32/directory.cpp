@@ -46,8 +46,7 @@ SystemError WideFullPath(const std::string& name, std::wstring& wideName, std::w
   return SystemText(path, &SystemCalls::getFullPathNameW, wideName.c_str());
 }
 
-// 64-bit FNV-1a. The lock is named by a hash of the path, because a mutex name has no room for the
-// whole path.
+// 64-bit FNV-1a. The lock is named by a hash, because a mutex name has no room for the whole path.
 std::uint64_t Fnv1a(const std::wstring& text) {
   std::uint64_t hash = 14695981039346656037ull;
   for (wchar_t unit : text) {

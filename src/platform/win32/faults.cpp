@@ -1,5 +1,4 @@
-// Processor faults, and other exceptions that nothing handles, reach the unhandled exception
-// filter. It hands them to the reporter.
+// The unhandled exception filter hands processor faults, and other exceptions, to the reporter.
 #include "platform/system_error.h"
 #include "platform/win32/system_calls.h"
 

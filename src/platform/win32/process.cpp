@@ -40,9 +40,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // Set once a held cancel has come. RunAndWait waits for it.
 HANDLE cancelEvent = nullptr;
 
-// A cancel during the hold is left to the run's own thread. That thread ends the run once 7-Zip and
-// its files are dealt with, and this thread waits until then. Any other cancel ends the run at
-// once.
+// A cancel during the hold is left to the run's thread, which ends the run once 7-Zip and its files
+// are dealt with. This thread waits until then. Any other cancel ends the run at once.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
@@ -71,8 +70,7 @@ DWORD KillOnCloseJob(HANDLE& job) {
   return error;
 }
 
-// Runs the suspended process in the job until it ends. `exitCode` is its exit code, or 1 where it
-// does not run.
+// Runs the suspended process in the job to its end. `exitCode` is its exit code, 1 if it never ran.
 DWORD RunInJob(HANDLE job, const PROCESS_INFORMATION& process, DWORD& exitCode) {
   exitCode = 1;
   DWORD error = SystemCall(&SystemCalls::assignProcessToJobObject, job, process.hProcess);
@@ -132,8 +130,7 @@ SystemError RunAndWait(const ProcessInvocation& invocation) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  // The program stays suspended until it is in the job, so that nothing it starts escapes the job
-  // either.
+  // The program stays suspended until it is in the job, so that nothing it starts escapes the job.
   error =
       SystemCall(&SystemCalls::createProcessA, buffer.data(),
                  static_cast<DWORD>(NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED), startup, process);
@@ -144,8 +141,7 @@ SystemError RunAndWait(const ProcessInvocation& invocation) {
     SystemCall(&SystemCalls::closeHandle, process.hProcess);
     SystemCall(&SystemCalls::closeHandle, process.hThread);
   }
-  // Closing the job ends whatever 7-Zip left running in it. Where that close fails, the job ends
-  // with the run.
+  // Closing the job ends what 7-Zip left in it. Where that close fails, the job ends with the run.
   SystemCall(&SystemCalls::closeHandle, job);
   if (error != ERROR_SUCCESS) return SystemErrorOf(error);
   return exitCode == 0 ? kSuccess : kErrorProcessAborted;

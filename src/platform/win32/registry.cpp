@@ -10,9 +10,8 @@ namespace {
 
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
-// The bytes of the value, whose type and size are known. Text is read in UTF-16, as the registry
-// keeps it. It is spelled in the ANSI code page exactly or not at all. The type and size that the
-// second query gives back are not used.
+// The value's bytes, its type and size known. Text is read in UTF-16, as the registry keeps it, and
+// spelled in the ANSI code page exactly or not at all. The second query's type and size go unused.
 SystemError ReadValue(HKEY key, const std::wstring& name, DWORD type, DWORD size,
                       std::string& bytes) {
   bytes.assign(size, '\0');

@@ -1,7 +1,7 @@
-// Every call that the tool makes to the system, in one table. An entry returns 0 or the system
-// error code of its failure, however the system gives that code. The registry calls, for example,
-// return it. An entry of a call that never fails returns nothing. A test program may fill the table
-// with functions of its own, to make any call fail.
+// Every call the tool makes to the system, in one table. An entry returns 0 or the system error
+// code of its failure, however the system gives it (the registry calls, for example, return it). A
+// call that never fails returns nothing. A test program may fill it with its own functions to make
+// any call fail.
 #pragma once
 
 #include <windows.h>
@@ -30,8 +30,7 @@ struct SystemCalls {
   DWORD (*createDirectoryA)(const char* name);
   DWORD (*removeDirectoryW)(const wchar_t* name);
   DWORD (*moveFileExA)(const char* name, const char* newName, DWORD flags);
-  // The first name in a folder that matches the pattern, then the next one. At the end,
-  // ERROR_NO_MORE_FILES.
+  // The folder's first name that matches the pattern, then the next, until ERROR_NO_MORE_FILES.
   DWORD (*findFirstFileW)(const wchar_t* pattern, WIN32_FIND_DATAW& found, HANDLE& search);
   DWORD (*findNextFileW)(HANDLE search, WIN32_FIND_DATAW& found);
   void (*findClose)(HANDLE search);  // a search only reads, so its close loses nothing
@@ -40,8 +39,7 @@ struct SystemCalls {
   DWORD (*getFileInformationByHandle)(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);
   DWORD (*getFileType)(HANDLE file, DWORD& type);
   DWORD (*getFileIdInfo)(HANDLE file, FILE_ID_INFO& information);
-  // Folders and names. Each text call gives the length it wrote, or the size it needs where the
-  // buffer is too small.
+  // Folders and names. A text call gives the length it wrote, or the size it needs if that is more.
   DWORD (*getCurrentDirectoryW)(wchar_t* buffer, DWORD size, DWORD& length);
   DWORD (*getFullPathNameW)(const wchar_t* name, wchar_t* buffer, DWORD size, DWORD& length);
   DWORD (*getFinalPathNameByHandleW)(HANDLE file, wchar_t* buffer, DWORD size, DWORD& length);
