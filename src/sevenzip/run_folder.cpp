@@ -29,7 +29,7 @@ HLPMAP_ROUTINE void ClearRunFolder(const platform::KeptFiles& kept) {
 
 namespace {
 
-// Makes the mark, an empty file. No log writes into the run folder, which the run made.
+// Makes the mark, an empty file.
 platform::SystemError MakeMark(const platform::KeptFiles& kept) {
   platform::File mark;
   const platform::SystemError made = mark.CreateAlways(InRunFolder(kRunMarkName).c_str(), kept);
